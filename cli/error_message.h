@@ -1,0 +1,29 @@
+// The one family of errors: each carries the complete text that the
+// dispatcher reports, with no prefix and no line end.
+#ifndef MORVEX_CLI_ERROR_MESSAGE_H_
+#define MORVEX_CLI_ERROR_MESSAGE_H_
+
+#include <exception>
+#include <string>
+
+class ErrorMessage : public std::exception {
+ public:
+  // Keeps its own copy of |text|, so the caller's buffer may go at once.
+  explicit ErrorMessage(const char* text);
+
+  std::string message;
+};
+
+// The file ended, or a read failed, inside a value that had to be read whole.
+class UnexpectedEOF : public ErrorMessage {
+ public:
+  UnexpectedEOF();
+};
+
+// The database name is none of the three that the tool reads.
+class UnsupportedPDB : public ErrorMessage {
+ public:
+  UnsupportedPDB();
+};
+
+#endif  // MORVEX_CLI_ERROR_MESSAGE_H_

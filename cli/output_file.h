@@ -1,0 +1,60 @@
+// Output over a file descriptor: standard output, and the file that the e
+// command writes.
+#ifndef MORVEX_CLI_OUTPUT_FILE_H_
+#define MORVEX_CLI_OUTPUT_FILE_H_
+
+#include <memory>
+#include <streambuf>
+
+// A stream buffer whose every sync is a single write(2) of what it holds,
+// and which remembers whether any write failed. Texts larger than the buffer
+// go to the descriptor directly, so a long record is never gathered.
+class OutputBuffer : public std::streambuf {
+ public:
+  // Does not take ownership of |fd|.
+  explicit OutputBuffer(int fd);
+  ~OutputBuffer() override;
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // Whether some byte could not be written.
+  bool failed() const { return failed_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void writeAll(const char* bytes, std::size_t count);
+  void drain();
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  bool failed_ = false;
+};
+
+// The file that the e command writes, created when missing and emptied
+// otherwise, with the permission bits 0664 less the umask.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Returns false, with errno set, when the file cannot be opened.
+  bool open(const char* path);
+
+  // Writes out what is buffered and closes the file. Returns false when any
+  // byte could not be written.
+  bool close();
+
+  std::streambuf* buffer() { return buffer_.get(); }
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<OutputBuffer> buffer_;
+};
+
+#endif  // MORVEX_CLI_OUTPUT_FILE_H_

@@ -1,0 +1,19 @@
+// The record text of the e and p commands.
+#ifndef MORVEX_COMMANDS_PRINT_RECORD_H_
+#define MORVEX_COMMANDS_PRINT_RECORD_H_
+
+#include <cstdint>
+#include <ostream>
+
+#include "pdb/input_file.h"
+
+// Writes the full text of the first record of the database |file| (opened
+// and at its start) whose unique ID is |uniqueID|: a memo's text; a to-do's
+// description in brackets, then its note; an address's stored fields, each
+// behind its label, a reading on a line of its own.
+//
+// Raises UnsupportedPDB, UnexpectedEOF, or ErrorMessage when no record has
+// the ID; before raising, it has written nothing.
+void printRecord(InputFile& file, std::uint32_t uniqueID, std::ostream& out);
+
+#endif  // MORVEX_COMMANDS_PRINT_RECORD_H_

@@ -1,0 +1,67 @@
+// The database header: which kind of database a file holds, its record
+// index, and the category labels of its application-info block.
+#ifndef MORVEX_PDB_DATABASE_HEADER_H_
+#define MORVEX_PDB_DATABASE_HEADER_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pdb/input_file.h"
+
+enum class DatabaseKind { Unsupported = 0, Memo = 1, ToDo = 2, Address = 3 };
+
+// The kind named by a NUL-terminated database name, compared whole and
+// without regard to the case of ASCII letters.
+DatabaseKind kindOfName(const char* name);
+
+// Reads the name at the current position (at most 16 bytes, up to its NUL)
+// and returns its kind; a file that ends first is Unsupported. Raises
+// nothing.
+DatabaseKind detectKind(InputFile& file);
+
+// Marks of an entry's attribute byte; its low four bits are the category.
+constexpr std::uint8_t DeleteMark = 0x80;
+constexpr std::uint8_t DirtyMark = 0x40;
+constexpr std::uint8_t BusyMark = 0x20;
+constexpr std::uint8_t SecretMark = 0x10;
+constexpr std::uint8_t CategoryMask = 0x0F;
+
+struct RecordEntry {
+  std::uint32_t offset;      // Of the record's data, from the start of the file.
+  std::uint8_t attributes;   // Marks and category.
+  std::uint32_t uniqueID;    // 24 bits.
+};
+
+// The entries in file order.
+using RecordIndex = std::vector<RecordEntry>;
+
+// Seeks to the record count and reads every entry. Raises UnexpectedEOF
+// when the file ends inside them, and ErrorMessage "memory allocation
+// error." when the index cannot be allocated.
+RecordIndex readRecordIndex(InputFile& file);
+
+// Whether entry |i| has no bytes of its own: its offset lies at or past the
+// end of the file, or equals the next entry's. A handheld leaves a deleted
+// record like that.
+bool hasNoData(const RecordIndex& index, std::size_t i,
+               std::uint64_t fileSize);
+
+constexpr int CategoryCount = 16;
+constexpr int CategorySlotSize = 16;
+
+struct CategoryLabels {
+  unsigned char slots[CategoryCount][CategorySlotSize];
+
+  // The bytes of slot |category| up to its first NUL; all 16 when it has
+  // none, so that a label never runs into the next slot.
+  std::string_view label(int category) const;
+};
+
+// Reads the labels, which lie four bytes after the last index entry (past
+// the gap and the renamed-categories word), whatever the header's
+// application-info offset says. Call it right after readRecordIndex.
+// Raises UnexpectedEOF when fewer than the 256 label bytes are there.
+CategoryLabels readCategoryLabels(InputFile& file);
+
+#endif  // MORVEX_PDB_DATABASE_HEADER_H_

@@ -1,0 +1,105 @@
+// The number readers and the text copiers.
+#include "pdb/field_readers.h"
+
+#include <cstring>
+#include <streambuf>
+
+#include "cli/error_message.h"
+
+namespace {
+
+constexpr int NoStop = -2;  // Never equal to a byte or to EndOfFile.
+
+void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
+  if (file.atEnd() || file.read(bytes, count) != count) {
+    throw UnexpectedEOF();
+  }
+}
+
+// Copies bytes to |sink| (or drops them when it is null) up to the first NUL
+// or |stop|, consumes that terminator and returns it; returns EndOfFile when
+// the file ends first. Whole buffered spans go to the sink at once, so a text
+// of any length streams at memory speed and is never held anywhere.
+int copyUntil(InputFile& file, std::streambuf* sink, int stop) {
+  for (;;) {
+    std::span<const unsigned char> span = file.buffered();
+    if (span.empty()) {
+      return InputFile::EndOfFile;
+    }
+    const unsigned char* begin = span.data();
+    const void* nul = std::memchr(begin, 0, span.size());
+    std::size_t scan = nul ? static_cast<const unsigned char*>(nul) - begin
+                           : span.size();
+    const void* other = stop == NoStop ? nullptr : std::memchr(begin, stop, scan);
+    std::size_t end = other ? static_cast<const unsigned char*>(other) - begin
+                            : scan;
+    if (sink && end > 0) {
+      sink->sputn(reinterpret_cast<const char*>(begin),
+                  static_cast<std::streamsize>(end));
+    }
+    if (end < span.size()) {
+      int terminator = begin[end];
+      file.consume(end + 1);
+      return terminator;
+    }
+    file.consume(end);
+  }
+}
+
+void write(std::streambuf* sink, std::string_view text) {
+  if (sink) {
+    sink->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+}
+
+}  // namespace
+
+std::uint8_t readByte(InputFile& file) {
+  int c = file.getByte();
+  if (c == InputFile::EndOfFile) {
+    throw UnexpectedEOF();
+  }
+  return static_cast<std::uint8_t>(c);
+}
+
+std::uint16_t readWord(InputFile& file) {
+  unsigned char b[2];
+  readExactly(file, b, sizeof b);
+  return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+}
+
+std::uint32_t readLong(InputFile& file) {
+  unsigned char b[4];
+  readExactly(file, b, sizeof b);
+  return decodeLong(b);
+}
+
+int copyString(InputFile& file, std::ostream& out) {
+  return copyUntil(file, out.rdbuf(), NoStop);
+}
+
+int copyPrimary(InputFile& file, std::ostream& out) {
+  int end = copyUntil(file, out.rdbuf(), ReadingSeparator);
+  return end == ReadingSeparator ? skipString(file) : end;
+}
+
+int copyWithReading(InputFile& file, std::string_view prefix,
+                    std::string_view suffix, std::ostream& out) {
+  std::streambuf* sink = out.rdbuf();
+  int end = copyUntil(file, sink, ReadingSeparator);
+  if (end != ReadingSeparator) {
+    return end;
+  }
+  write(sink, prefix);
+  end = copyUntil(file, sink, NoStop);
+  write(sink, suffix);
+  return end;
+}
+
+int copyLine(InputFile& file, std::ostream& out) {
+  return copyUntil(file, out.rdbuf(), '\n');
+}
+
+int skipString(InputFile& file) {
+  return copyUntil(file, nullptr, NoStop);
+}

@@ -1,0 +1,54 @@
+// Big-endian numbers and NUL-terminated texts, taken from the open database
+// at its current position.
+//
+// The readers treat the end of the file as an error. For the copiers it is
+// one more terminator: they stop quietly and return it, so a cut-off record
+// still shows what it holds.
+#ifndef MORVEX_PDB_FIELD_READERS_H_
+#define MORVEX_PDB_FIELD_READERS_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+#include "pdb/input_file.h"
+
+// Inside an address text, separates the written form from its reading.
+constexpr unsigned char ReadingSeparator = 0x01;
+
+// The big-endian value of the four bytes at |bytes|.
+inline std::uint32_t decodeLong(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Each raises UnexpectedEOF when the file ends inside the number. readWord
+// and readLong also raise, without reading, when the end-of-file indicator
+// is already set; the bytes of a short read stay consumed.
+std::uint8_t readByte(InputFile& file);
+std::uint16_t readWord(InputFile& file);
+std::uint32_t readLong(InputFile& file);
+
+// The copiers consume the text and its terminator and write the bytes before
+// it, unchanged. Each returns the terminator: 0, or InputFile::EndOfFile.
+
+// Copies a whole text.
+int copyString(InputFile& file, std::ostream& out);
+
+// Copies the written form, the bytes before the first ReadingSeparator; the
+// reading after it is consumed unwritten.
+int copyPrimary(InputFile& file, std::ostream& out);
+
+// Copies the written form and, when the text holds a ReadingSeparator,
+// |prefix|, the reading (later separators included) and |suffix|.
+int copyWithReading(InputFile& file, std::string_view prefix,
+                    std::string_view suffix, std::ostream& out);
+
+// Copies up to the end of the first line. Returns 0x0A when the line ended
+// there; the rest of the text is left unread.
+int copyLine(InputFile& file, std::ostream& out);
+
+// Consumes a text without writing it.
+int skipString(InputFile& file);
+
+#endif  // MORVEX_PDB_FIELD_READERS_H_

@@ -1,0 +1,70 @@
+// The open database: a read-only file behind one large buffer, with the
+// end-of-file behaviour of a C stdio stream.
+//
+// It exists because stdio's fseek costs a system call even when the target
+// lies inside its buffer, and because a byte loop through getc cannot copy a
+// long text at memory speed. Here a seek inside the buffer is free, and the
+// copiers can scan and hand on whole buffered spans.
+#ifndef MORVEX_PDB_INPUT_FILE_H_
+#define MORVEX_PDB_INPUT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class InputFile {
+ public:
+  // What getByte returns at the end of the file; never a byte value.
+  static constexpr int EndOfFile = -1;
+
+  InputFile();
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens |path| for reading. On failure returns false with errno set, for
+  // the caller's perror.
+  bool open(const char* path);
+
+  // The next byte, 0..255, or EndOfFile when the file has ended or a read
+  // failed; that also sets the end-of-file indicator.
+  int getByte();
+
+  // Reads up to |count| bytes and returns how many arrived. Fewer than asked
+  // means the file ended, and sets the indicator.
+  std::size_t read(unsigned char* bytes, std::size_t count);
+
+  // Moves to |offset| bytes from the start and clears the indicator. A
+  // target past the end is no error: the next read meets the end.
+  void seek(std::uint64_t offset);
+
+  // The end-of-file indicator: set once a read met the end, cleared by seek.
+  bool atEnd() const { return atEnd_; }
+
+  // The size the file had when it was opened.
+  std::uint64_t size() const { return size_; }
+
+  // The bytes buffered from the current position on, refilling the buffer
+  // when it is used up. An empty span means the file has ended (and sets the
+  // indicator). Nothing is consumed until consume is called.
+  std::span<const unsigned char> buffered();
+
+  // Consumes |count| bytes of the span that buffered returned.
+  void consume(std::size_t count) { position_ += count; }
+
+ private:
+  // Reads the next block at the file offset after the buffer. Returns false,
+  // setting the indicator, when nothing arrived.
+  bool refill();
+
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
+  std::size_t length_ = 0;         // Valid bytes in buffer_.
+  std::size_t position_ = 0;       // Next byte to hand out, <= length_.
+  bool atEnd_ = false;
+};
+
+#endif  // MORVEX_PDB_INPUT_FILE_H_

@@ -1,0 +1,76 @@
+// The pieces of the three record layouts: the to-do due date, priority byte
+// and note, and the address head and its walk over the stored fields.
+//
+// Records carry no length: every field is found by its order and every text
+// by its terminator, even where it runs past the start of the next record.
+#ifndef MORVEX_PDB_RECORD_LAYOUTS_H_
+#define MORVEX_PDB_RECORD_LAYOUTS_H_
+
+#include <cstdint>
+
+#include "pdb/input_file.h"
+
+// To-do records: due-date word, priority byte, description, note.
+
+constexpr std::uint16_t NoDueDate = 0xFFFF;
+
+struct DueDate {
+  int year;   // 1904 to 2031.
+  int month;  // Decoded without a range check: 0 to 15.
+  int day;    // 0 to 31.
+};
+
+DueDate decodeDueDate(std::uint16_t word);
+
+struct Priority {
+  int level;       // The low seven bits.
+  bool completed;  // Bit 7.
+};
+
+Priority decodePriority(std::uint8_t byte);
+
+// Whether the to-do has a non-empty note, given what copyLine returned for
+// the first line of its description. Consumes the rest of the description
+// and at most the first byte of the note.
+bool hasNote(InputFile& file, int firstLineEnd);
+
+// Address records: phone-label word, field flags, company-offset byte, then
+// one text per stored field.
+
+constexpr int AddressFieldCount = 19;
+constexpr int FirstPhoneField = 3;
+constexpr int LastPhoneField = 7;
+constexpr int NoPhoneKind = -1;
+
+struct AddressHead {
+  std::uint32_t phoneLabels;  // Four bits of phone kind per phone field.
+  std::uint32_t fieldFlags;   // Bit i: field i is stored.
+};
+
+// Reads the nine bytes before the texts; the company offset is not used.
+// Raises UnexpectedEOF when the file ends inside them.
+AddressHead readAddressHead(InputFile& file);
+
+// How many of the 19 fields the record stores.
+int storedFieldCount(std::uint32_t fieldFlags);
+
+// Calls visit(field, phoneKind) for each stored field in storage order;
+// phoneKind is 0..15 for a phone field and NoPhoneKind otherwise. Phone n
+// takes its kind from bits 4(n-1) to 4(n-1)+3 whether or not the phones
+// before it are stored.
+template <typename Visit>
+void forEachStoredField(const AddressHead& head, Visit visit) {
+  std::uint32_t phones = head.phoneLabels;
+  std::uint32_t flags = head.fieldFlags;
+  for (int field = 0; field < AddressFieldCount; ++field, flags >>= 1) {
+    bool isPhone = field >= FirstPhoneField && field <= LastPhoneField;
+    if (flags & 1) {
+      visit(field, isPhone ? static_cast<int>(phones & 0xF) : NoPhoneKind);
+    }
+    if (isPhone) {
+      phones >>= 4;
+    }
+  }
+}
+
+#endif  // MORVEX_PDB_RECORD_LAYOUTS_H_

@@ -1,0 +1,162 @@
+// The built binary through its command line: output, errors, exit status
+// and the files it writes, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/pdb_builder.h"
+#include "tests/test_support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string Usage =
+    "morvex 1.01 -- PDB-Plugin for QRN\n"
+    "usage:\n"
+    "       morvex v MemoDB.pdb\n"
+    "       morvex e MemoDB.pdb UID\n"
+    "       morvex p MemoDB.pdb UID\n";
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("MemoDB.pdb",
+               buildPdb({"MemoDB",
+                         {"Unfiled", "Business"},
+                         {{0x41, 0x13a7, memoData("Shopping list\nmilk")},
+                          {0x00, 0x1a2b, memoData("second")}}}));
+    // The fourth record's data is cut inside its due date.
+    PdbDatabase todo{"ToDoDB", {}, {}};
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+      todo.records.push_back({0, id, toDoData(0xFFFF, 1, "ok", "")});
+    }
+    todo.records.push_back({0, 4, "\x07"});
+    dir_.write("ToDoDB.pdb", buildPdb(todo));
+  }
+
+  Outcome run(const std::vector<std::string>& args) {
+    return runMorvex(args, dir_.path());
+  }
+  std::string file(const std::string& name) {
+    return readFile(dir_.path() + "/" + name);
+  }
+  bool exists(const std::string& name) {
+    return std::filesystem::exists(dir_.path() + "/" + name);
+  }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, CommandLineOutcomes) {
+  const std::string Missing = "missing.pdb: No such file or directory\n";
+  const struct {
+    std::vector<std::string> args;
+    Outcome outcome;
+  } cases[] = {
+      {{}, {255, "", Usage}},
+      {{"v"}, {255, "", Usage}},
+      {{"x"}, {255, "", Usage}},
+      {{"x", "missing.pdb"}, {2, "", "morvex: xunsupported command.\n"}},
+      {{"", "missing.pdb"}, {2, "", "morvex: unsupported command.\n"}},
+      {{"V", "MemoDB.pdb"}, {2, "", "morvex: Vunsupported command.\n"}},
+      {{"e", "missing.pdb"}, {2, "", "morvex: -e option needs UID.\n"}},
+      {{"p", "missing.pdb"}, {2, "", "morvex: -p option needs UID.\n"}},
+      {{"v", "missing.pdb"}, {1, "", Missing}},
+      {{"p", "missing.pdb", "1"}, {1, "", Missing}},
+      {{"v", "MemoDB.pdb", "extra", "args"},
+       {0,
+        "-X-- 0013a7 (Business) Shopping list\n---- 001a2b ( Unfiled) second\n",
+        ""}},
+      {{"view", "MemoDB.pdb"},
+       {0,
+        "-X-- 0013a7 (Business) Shopping list\n---- 001a2b ( Unfiled) second\n",
+        ""}},
+      {{"p", "MemoDB.pdb", "13a7"}, {0, "Shopping list\nmilk", ""}},
+      {{"print", "MemoDB.pdb", "0x13A7", "extra"}, {0, "Shopping list\nmilk", ""}},
+      {{"p", "MemoDB.pdb", "1a2b"}, {0, "second", ""}},
+      {{"p", "MemoDB.pdb", "1a2c"},
+       {2, "", "morvex: MemoDB.pdb: 001a2cno such UID.\n"}},
+      {{"p", "MemoDB.pdb", "100000000"},
+       {2, "", "morvex: MemoDB.pdb: ffffffffno such UID.\n"}},
+      {{"v", "ToDoDB.pdb"},
+       {2,
+        "---- 000001 ()            [ ] 1 ok\n"
+        "---- 000002 ()            [ ] 1 ok\n"
+        "---- 000003 ()            [ ] 1 ok\n"
+        "---- 000004 () ",
+        "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n"}},
+      {{"p", "ToDoDB.pdb", "4"},
+       {2, "", "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n"}},
+      {{"v", "."}, {2, "", "morvex: .: unsupported .PDB file.\n"}},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) {
+      line += " '" + arg + "'";
+    }
+    SCOPED_TRACE(line);
+    EXPECT_EQ(c.outcome, run(c.args));
+  }
+  EXPECT_FALSE(exists("1.txt"));
+}
+
+TEST_F(EndToEnd, ExportWritesTheRecordToTheUIDNamedFile) {
+  EXPECT_EQ((Outcome{0, "", ""}), run({"e", "MemoDB.pdb", "0x13A7"}));
+  EXPECT_EQ("Shopping list\nmilk", file("0x13A7.txt"));
+
+  // An existing file is emptied; a missing record leaves it empty.
+  EXPECT_EQ((Outcome{2, "", "morvex: MemoDB.pdb: 00001fno such UID.\n"}),
+            run({"e", "MemoDB.pdb", "1f"}));
+  EXPECT_EQ("", file("1f.txt"));
+  dir_.write("zz.txt", "old contents");
+  EXPECT_EQ((Outcome{2, "", "morvex: MemoDB.pdb: 000000no such UID.\n"}),
+            run({"e", "MemoDB.pdb", "zz"}));
+  EXPECT_EQ("", file("zz.txt"));
+
+  // Created even when the database turns out unreadable.
+  dir_.write("Other.pdb", "OtherDB\0"s);
+  EXPECT_EQ((Outcome{2, "", "morvex: Other.pdb: unsupported .PDB file.\n"}),
+            run({"e", "Other.pdb", "12zz"}));
+  EXPECT_TRUE(exists("12zz.txt"));
+
+  // A database that cannot be opened creates nothing.
+  EXPECT_EQ(1, run({"e", "missing.pdb", "77"}).status);
+  EXPECT_FALSE(exists("77.txt"));
+
+  EXPECT_EQ((Outcome{2, "", "morvex: MemoDB.pdb: can't open the file.\n"}),
+            run({"e", "MemoDB.pdb", "no/such/dir/13a7"}));
+}
+
+TEST_F(EndToEnd, TheExportedFileHasMode0664LessTheUmask) {
+  mode_t old = umask(022);
+  run({"e", "MemoDB.pdb", "13a7"});
+  umask(old);
+  struct stat status;
+  ASSERT_EQ(0, stat((dir_.path() + "/13a7.txt").c_str(), &status));
+  EXPECT_EQ(0644u, status.st_mode & 0777);
+  old = umask(0);
+  run({"e", "MemoDB.pdb", "1a2b"});
+  umask(old);
+  ASSERT_EQ(0, stat((dir_.path() + "/1a2b.txt").c_str(), &status));
+  EXPECT_EQ(0664u, status.st_mode & 0777);
+}
+
+TEST_F(EndToEnd, WriteFailuresAreReported) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  std::filesystem::create_symlink("/dev/full", dir_.path() + "/13a7.txt");
+  EXPECT_EQ((Outcome{2, "", "morvex: MemoDB.pdb: can't write the file.\n"}),
+            run({"e", "MemoDB.pdb", "13a7"}));
+  EXPECT_EQ(
+      (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
+      runMorvex({"p", "MemoDB.pdb", "13a7"}, dir_.path(), "/dev/full"));
+  EXPECT_EQ(
+      (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
+      runMorvex({"v", "MemoDB.pdb"}, dir_.path(), "/dev/full"));
+}

@@ -1,0 +1,196 @@
+// The listing, line by line.
+#include "commands/list_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/pdb_builder.h"
+#include "tests/test_support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::vector<std::string> Labels = {"Unfiled", "Business", "Personal"};
+const char* const EOFMessage = "unexpected EOF. The file may be broken.";
+
+std::string database(const char* name, std::vector<PdbRecord> records,
+                     std::vector<std::string> labels = Labels) {
+  return buildPdb({name, std::move(labels), std::move(records)});
+}
+
+}  // namespace
+
+TEST(ListRecords, WorkedExamples) {
+  EXPECT_EQ(CommandResult{"-X-- 0013a7 (Business) Shopping list\n"},
+            listBytes(database(
+                "MemoDB", {{0x41, 0x13a7, memoData("Shopping list\nmilk")}})));
+  EXPECT_EQ(
+      CommandResult{
+          "---- 0013a8 ( Unfiled) 2004/ 3/7 [ ] 2 Call the office [Note]\n"
+          "---- 0013a9 ( Unfiled)            [ ] 1 Pay rent\n"},
+      listBytes(database(
+          "ToDoDB",
+          {{0x00, 0x13a8,
+            toDoData(100 << 9 | 3 << 5 | 7, 2, "Call the office", "Room 12")},
+           {0x00, 0x13a9, toDoData(0xFFFF, 1, "Pay rent", "")}})));
+  EXPECT_EQ(CommandResult{"D--S 0013aa (Personal) Example Entry\n"},
+            listBytes(database(
+                "AddressDB",
+                {{0x92, 0x13aa,
+                  addressData(0, 3, {"Example\x01reading", "Entry"})}})));
+}
+
+TEST(ListRecords, MarksIDAndCategoryColumn) {
+  std::vector<std::string> labels(16);
+  labels[0] = "A";
+  labels[15] = "Fifteen-bytes-x";
+  std::string bytes = database(
+      "MemoDB",
+      {{0xff, 0xabcdef, memoData("all")}, {0x00, 0, memoData("none")},
+       {0x53, 0x10, memoData("some")}},
+      labels);
+  EXPECT_EQ(CommandResult{"DXBS abcdef (Fifteen-bytes-x) all\n"
+                          "---- 000000 (              A) none\n"
+                          "-X-S 000010 (               ) some\n"},
+            listBytes(bytes));
+
+  EXPECT_EQ(CommandResult{"---- 000001 () m\n"},
+            listBytes(database("MemoDB", {{0, 1, memoData("m")}}, {})));
+
+  // A slot of 16 bytes with no NUL is a 16-byte label, never more.
+  labels[3] = "Sixteen-bytes-xy";
+  EXPECT_EQ(CommandResult{"---- 000001 (Sixteen-bytes-xy) m\n"},
+            listBytes(database("MemoDB", {{0x03, 1, memoData("m")}}, labels)));
+}
+
+TEST(ListRecords, MemoSummaryIsTheFirstLine) {
+  const struct {
+    std::string text;
+    std::string summary;
+  } cases[] = {
+      {"one\ntwo", "one"}, {"\nsecond", ""}, {"", ""},
+      {"\x93\xfa\x96\x7b\x8c\xea", "\x93\xfa\x96\x7b\x8c\xea"},
+      {"a\x01" "b", "a\x01" "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CommandResult{"---- 000001 () " + c.summary + "\n"},
+              listBytes(database("MemoDB", {{0, 1, memoData(c.text)}}, {})));
+  }
+}
+
+TEST(ListRecords, ToDoSummaries) {
+  const struct {
+    std::string data;
+    std::string summary;
+  } cases[] = {
+      {toDoData(dueDate(2004, 12, 5), 0x85, "d", ""), "2004/12/5 [x] 5 d"},
+      {toDoData(0, 1, "d", ""), "1904/ 0/0 [ ] 1 d"},
+      {toDoData(dueDate(2031, 10, 31), 0, "d", "n"), "2031/10/31 [ ] 0 d [Note]"},
+      {toDoData(0xFFFF, 0xff, "", ""), "           [x] 127 "},
+      {toDoData(0xFFFF, 1, "one\ntwo", ""), "           [ ] 1 one"},
+      {toDoData(0xFFFF, 1, "one\n", "n"), "           [ ] 1 one [Note]"},
+      {word(0xFFFF) + "\x01" "cut", "           [ ] 1 cut"},
+      {word(0xFFFF) + "\x01" "one\ntw", "           [ ] 1 one"},
+      {word(0xFFFF) + "\x01" "one\0"s, "           [ ] 1 one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_EQ(CommandResult{"---- 000001 () " + c.summary + "\n"},
+              listBytes(database("ToDoDB", {{0, 1, c.data}}, {})));
+  }
+}
+
+TEST(ListRecords, AddressSummaryIsTheFirstTwoStoredTexts) {
+  const struct {
+    std::string data;
+    std::string summary;
+  } cases[] = {
+      {addressData(0, 3, {"Family\x01" "reading", "Given\x01" "r"}), "Family Given"},
+      {addressData(0, 1u << 0 | 1u << 18, {"Family", "Note\x01r"}),
+       "Family Note"},
+      {addressData(0, 0x7FFFF, {"a", "b", "c"}), "a b"},
+      // Fewer than two stored texts: nothing is read past the record.
+      {addressData(0, 0, {}) + "next", ""},
+      {addressData(0, 1u << 2, {"\x01" "Company"}) + "next\0"s, ""},
+      {addressData(0, 1u << 2, {"Company"}) + "next\0"s, "Company"},
+      {addressData(0, 3, {}) + "cut", "cut"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    EXPECT_EQ(CommandResult{"---- 000001 () " + c.summary + "\n"},
+              listBytes(database("AddressDB", {{0, 1, c.data}}, {})));
+  }
+}
+
+TEST(ListRecords, RecordsWithoutDataShowAnEmptySummary) {
+  for (const char* name : {"MemoDB", "ToDoDB", "AddressDB"}) {
+    SCOPED_TRACE(name);
+    PdbDatabase db{name, {}, {}};
+    std::string memo = memoData("x");
+    std::string record = std::string(name) == "MemoDB"  ? memo
+                         : std::string(name) == "ToDoDB" ? toDoData(0xFFFF, 1, "x", "")
+                                                         : addressData(0, 1, {"x"});
+    std::size_t start = firstRecordOffset({name, {}, {{}, {}, {}, {}}});
+    db.records = {{0, 1, ""},                        // Same offset as the next.
+                  {0, 2, record},
+                  {0, 3, "", 0xFFFFFFu},             // Past the end.
+                  {0x80, 4, "", static_cast<std::uint32_t>(start + record.size())}};
+    CommandResult result = listBytes(buildPdb(db));
+    EXPECT_EQ("", result.error);
+    EXPECT_EQ(0u, result.out.find("---- 000001 () \n---- 000002 () "));
+    EXPECT_NE(std::string::npos,
+              result.out.find("\n---- 000003 () \nD--- 000004 () \n"));
+  }
+}
+
+TEST(ListRecords, AFailurePartWayLeavesTheBegunLine) {
+  std::string good = toDoData(0xFFFF, 1, "ok", "");
+  std::vector<PdbRecord> records = {{0, 1, good}, {0, 2, good}, {0, 3, good}};
+  std::string bytes = database("ToDoDB", records, {});
+  std::string lines = "---- 000001 ()            [ ] 1 ok\n"
+                      "---- 000002 ()            [ ] 1 ok\n"
+                      "---- 000003 ()            [ ] 1 ok\n";
+  ASSERT_EQ(CommandResult{lines}, listBytes(bytes));
+
+  // The fourth record's offset lies in the last byte: the due date is cut.
+  PdbDatabase cut{"ToDoDB", {}, records};
+  cut.records.push_back({0, 4, "", static_cast<std::uint32_t>(bytes.size() + 8 - 1)});
+  std::string fourth = buildPdb(cut);
+  EXPECT_EQ((CommandResult{"---- 000001 ()            [ ] 1 ok\n"
+                           "---- 000002 ()            [ ] 1 ok\n"
+                           "---- 000003 ()            [ ] 1 ok\n"
+                           "---- 000004 () ",
+                           EOFMessage}),
+            listBytes(fourth));
+
+  // Cut after the due date: no priority to show.
+  std::string atPriority = database(
+      "ToDoDB", {{0, 1, good}, {0, 2, word(dueDate(2020, 1, 2))}}, {});
+  EXPECT_EQ((CommandResult{"---- 000001 ()            [ ] 1 ok\n"
+                           "---- 000002 () 2020/ 1/2 ",
+                           EOFMessage}),
+            listBytes(atPriority));
+  std::string blankAtPriority =
+      database("ToDoDB", {{0, 1, word(0xFFFF)}}, {});
+  EXPECT_EQ((CommandResult{"---- 000001 ()            ", EOFMessage}),
+            listBytes(blankAtPriority));
+
+  std::string address = database("AddressDB", {{0, 1, longWord(0)}}, {});
+  EXPECT_EQ((CommandResult{"---- 000001 () ", EOFMessage}), listBytes(address));
+}
+
+TEST(ListRecords, HeaderFailuresWriteNothing) {
+  std::string empty = database("MemoDB", {}, {});
+  EXPECT_EQ(CommandResult{}, listBytes(empty));
+  // The header, the gap, the renamed-categories word and the labels.
+  EXPECT_EQ(CommandResult{}, listBytes(empty.substr(0, 78 + 4 + 256)));
+  EXPECT_EQ((CommandResult{"", EOFMessage}), listBytes(empty.substr(0, 78 + 4 + 255)));
+  EXPECT_EQ((CommandResult{"", EOFMessage}), listBytes(empty.substr(0, 78)));
+  EXPECT_EQ((CommandResult{"", EOFMessage}), listBytes(empty.substr(0, 40)));
+  EXPECT_EQ((CommandResult{"", "unsupported .PDB file."}), listBytes(""));
+  EXPECT_EQ((CommandResult{"", "unsupported .PDB file."}),
+            listBytes(database("DatebookDB", {{0, 1, memoData("x")}})));
+}

@@ -1,0 +1,21 @@
+// The shipped samples are exactly what their generator makes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/test_support.h"
+
+TEST(Examples, CommittedSamplesMatchTheGenerator) {
+  TempDir dir;
+  std::string command =
+      std::string(GENERATE_EXAMPLES_BINARY) + " '" + dir.path() + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
+    SCOPED_TRACE(name);
+    std::string committed = readFile(std::string(EXAMPLES_DIR) + "/" + name);
+    ASSERT_FALSE(committed.empty());
+    EXPECT_TRUE(committed == readFile(dir.path() + "/" + name))
+        << "run generate_examples " EXAMPLES_DIR;
+  }
+}

@@ -1,0 +1,111 @@
+// The number readers and the text copiers.
+#include "pdb/field_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "cli/error_message.h"
+#include "tests/test_support.h"
+
+using namespace std::string_literals;
+
+TEST(FieldReaders, NumbersAreBigEndian) {
+  EXPECT_EQ(4660, readWord(*openBytes("\x12\x34"s)));
+  EXPECT_EQ(65535, readWord(*openBytes("\xff\xff"s)));
+  EXPECT_EQ(258u, readLong(*openBytes("\x00\x00\x01\x02"s)));
+  EXPECT_EQ(0x80000000u, readLong(*openBytes("\x80\x00\x00\x00"s)));
+  EXPECT_EQ(255, readByte(*openBytes("\xff"s)));
+}
+
+TEST(FieldReaders, AShortNumberRaisesAndStaysConsumed) {
+  auto file = openBytes("\x07"s);
+  EXPECT_THROW(readWord(*file), UnexpectedEOF);
+  file->seek(0);
+  EXPECT_EQ(7, readByte(*file));
+  EXPECT_THROW(readByte(*file), UnexpectedEOF);
+
+  auto three = openBytes("abc");
+  EXPECT_THROW(readLong(*three), UnexpectedEOF);
+  EXPECT_EQ(InputFile::EndOfFile, three->getByte());
+}
+
+TEST(FieldReaders, WordAndLongRaiseAtOnceAfterTheEndWasMet) {
+  auto file = openBytes("\x01\x02\x03\x05");
+  file->seek(1);
+  skipString(*file);  // Runs to the end of the file.
+  ASSERT_TRUE(file->atEnd());
+  EXPECT_THROW(readWord(*file), UnexpectedEOF);
+  EXPECT_THROW(readLong(*file), UnexpectedEOF);
+  file->seek(0);
+  EXPECT_EQ(0x01020305u, readLong(*file));
+}
+
+namespace {
+
+using Copier = std::function<int(InputFile&, std::ostream&)>;
+
+int withReading(InputFile& file, std::ostream& out) {
+  return copyWithReading(file, "P", "S", out);
+}
+
+struct CopyCase {
+  const char* name;
+  Copier copier;
+  std::string bytes;
+  std::string written;
+  int result;
+  int next;  // The byte read after the copy.
+};
+
+}  // namespace
+
+TEST(FieldReaders, CopiersStopAtTheirTerminators) {
+  const int End = InputFile::EndOfFile;
+  const CopyCase cases[] = {
+      {"string", copyString, "abc\0def"s, "abc", 0, 'd'},
+      {"string keeps 01", copyString, "a\x01" "b\0"s, "a\x01" "b", 0, End},
+      {"string to end", copyString, "abc", "abc", End, End},
+      {"string empty", copyString, "\0x"s, "", 0, 'x'},
+      {"primary", copyPrimary, "ab\x01" "cd\0z"s, "ab", 0, 'z'},
+      {"primary reading only", copyPrimary, "\x01xy\0"s, "", 0, End},
+      {"primary two separators", copyPrimary, "a\x01" "b\x01" "c\0z"s, "a", 0,
+       'z'},
+      {"primary cut in reading", copyPrimary, "ab\x01" "cd", "ab", End, End},
+      {"primary empty", copyPrimary, "\0x"s, "", 0, 'x'},
+      {"reading", withReading, "ab\x01" "cd\0z"s, "abPcdS", 0, 'z'},
+      {"no reading", withReading, "ab\0z"s, "ab", 0, 'z'},
+      {"reading keeps later 01", withReading, "ab\x01" "c\x01" "d\0"s,
+       "abPc\x01" "dS", 0, End},
+      {"reading cut", withReading, "ab\x01" "cd", "abPcdS", End, End},
+      {"reading empty", withReading, "\0x"s, "", 0, 'x'},
+      {"line", copyLine, "l1\nl2\0"s, "l1", '\n', 'l'},
+      {"line ends at nul", copyLine, "l1\0l2"s, "l1", 0, 'l'},
+      {"line keeps 01", copyLine, "a\x01\n"s, "a\x01", '\n', End},
+      {"line to end", copyLine, "abc", "abc", End, End},
+      {"line empty", copyLine, "\0x"s, "", 0, 'x'},
+      {"0xff is a byte", copyString, "\xff\xff\0"s, "\xff\xff", 0, End},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = openBytes(c.bytes);
+    std::ostringstream out;
+    EXPECT_EQ(c.result, c.copier(*file, out));
+    EXPECT_EQ(c.written, out.str());
+    EXPECT_EQ(c.next, file->getByte());
+  }
+}
+
+TEST(FieldReaders, ALongTextCopiesWholeAcrossBuffers) {
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i) {
+    text += "line " + std::to_string(i) + " \x82\xa0\n";
+  }
+  auto file = openBytes(text + '\0' + "after");
+  std::ostringstream out;
+  EXPECT_EQ(0, copyString(*file, out));
+  EXPECT_EQ(text, out.str());
+  EXPECT_EQ('a', file->getByte());
+}

@@ -1,0 +1,62 @@
+// Helpers shared by the tests: temporary files, the commands run on bytes,
+// and the built binary run as a separate process.
+#ifndef MORVEX_TESTS_TEST_SUPPORT_H_
+#define MORVEX_TESTS_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pdb/input_file.h"
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes |bytes| to |name| inside the directory and returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+
+// The bytes as an open database file, with no name left behind.
+std::unique_ptr<InputFile> openBytes(const std::string& bytes);
+
+// What a command wrote, and the message it raised ("" when none).
+struct CommandResult {
+  std::string out = "";
+  std::string error = "";
+  bool operator==(const CommandResult&) const = default;
+};
+
+void PrintTo(const CommandResult& result, std::ostream* out);
+
+CommandResult listBytes(const std::string& bytes);
+CommandResult printBytes(const std::string& bytes, std::uint32_t uniqueID);
+
+// One run of the built binary, with argv[0] "morvex", in |directory|. Its
+// standard output goes to |outputPath| when given, and is then not read.
+struct Outcome {
+  int status = 0;
+  std::string out = "";
+  std::string err = "";
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out);
+
+Outcome runMorvex(const std::vector<std::string>& args,
+                  const std::string& directory,
+                  const char* outputPath = nullptr);
+
+#endif  // MORVEX_TESTS_TEST_SUPPORT_H_
