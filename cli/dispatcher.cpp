@@ -10,6 +10,7 @@
 
 #include "cli/error_message.h"
 #include "cli/output_file.h"
+#include "cli/version.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "pdb/input_file.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr std::string_view UsageText =
-    "morvex 1.01 -- PDB-Plugin for QRN\n"
+    "morvex " MORVEX_VERSION " -- PDB-Plugin for QRN\n"
     "usage:\n"
     "       morvex v MemoDB.pdb\n"
     "       morvex e MemoDB.pdb UID\n"
