@@ -68,23 +68,24 @@ RecordIndex readRecordIndex(InputFile& file) {
   file.seek(RecordCountOffset);
   std::size_t count = readWord(file);
   RecordIndex index;
-  std::vector<unsigned char> bytes;
   try {
     index.resize(count);
-    bytes.resize(count * EntrySize);
   } catch (const std::bad_alloc&) {
     throw ErrorMessage("memory allocation error.");
   }
-  // One block for the whole index; a short one is the same UnexpectedEOF
-  // that reading entry by entry would meet.
-  if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+  // One block for the whole index, read straight into the entries and
+  // decoded in place; a short block is the same UnexpectedEOF that reading
+  // entry by entry would meet.
+  static_assert(sizeof(RecordEntry) == EntrySize);
+  auto* bytes = reinterpret_cast<unsigned char*>(index.data());
+  if (file.read(bytes, count * EntrySize) != count * EntrySize) {
     throw UnexpectedEOF();
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const unsigned char* entry = bytes.data() + i * EntrySize;
+    unsigned char entry[EntrySize];
+    std::memcpy(entry, bytes + i * EntrySize, EntrySize);
     std::uint32_t word = decodeLong(entry + 4);
-    index[i] = {decodeLong(entry), static_cast<std::uint8_t>(word >> 24),
-                word & UniqueIDMask};
+    index[i] = {decodeLong(entry), word >> 24, word & UniqueIDMask};
   }
   return index;
 }

@@ -27,10 +27,11 @@ constexpr std::uint8_t BusyMark = 0x20;
 constexpr std::uint8_t SecretMark = 0x10;
 constexpr std::uint8_t CategoryMask = 0x0F;
 
+// Eight bytes, as in the file: an index of 65535 entries takes 512 KiB.
 struct RecordEntry {
-  std::uint32_t offset;      // Of the record's data, from the start of the file.
-  std::uint8_t attributes;   // Marks and category.
-  std::uint32_t uniqueID;    // 24 bits.
+  std::uint32_t offset;          // Of the record's data, from the file start.
+  std::uint32_t attributes : 8;  // Marks and category.
+  std::uint32_t uniqueID : 24;
 };
 
 // The entries in file order.
