@@ -7,15 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// Large enough that a listing seeks inside the buffer almost always, small
-// enough to keep the whole process within a few MiB.
-constexpr std::size_t BufferSize = 128 * 1024;
-
-}  // namespace
+#include <new>
 
 InputFile::InputFile() = default;
 
@@ -33,13 +27,23 @@ bool InputFile::open(const char* path) {
   struct stat status;
   size_ = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size)
                                     : 0;
-  buffer_.reset(new unsigned char[BufferSize]);
+  void* buffer = std::aligned_alloc(PageSize, BufferSize);
+  if (!buffer) {
+    ::close(fd);
+    throw std::bad_alloc();
+  }
+  buffer_.reset(static_cast<unsigned char*>(buffer));
   fd_ = fd;
   return true;
 }
 
+void InputFile::FreeBuffer::operator()(unsigned char* buffer) const {
+  std::free(buffer);
+}
+
 bool InputFile::refill() {
-  bufferStart_ += length_;
+  std::uint64_t next = bufferStart_ + position_;
+  bufferStart_ = next;
   length_ = 0;
   position_ = 0;
   // The end is sticky, as in stdio: once met, only a seek reads again.
@@ -47,16 +51,18 @@ bool InputFile::refill() {
     atEnd_ = true;
     return false;
   }
+  std::uint64_t start = next & ~std::uint64_t{PageSize - 1};
   ssize_t got;
   do {
-    got = ::pread(fd_, buffer_.get(), BufferSize,
-                  static_cast<off_t>(bufferStart_));
+    got = ::pread(fd_, buffer_.get(), BufferSize, static_cast<off_t>(start));
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
+  if (got <= 0 || static_cast<std::uint64_t>(got) <= next - start) {
     atEnd_ = true;
     return false;
   }
+  bufferStart_ = start;
   length_ = static_cast<std::size_t>(got);
+  position_ = static_cast<std::size_t>(next - start);
   return true;
 }
 

@@ -54,13 +54,22 @@ class InputFile {
   void consume(std::size_t count) { position_ += count; }
 
  private:
-  // Reads the next block at the file offset after the buffer. Returns false,
-  // setting the indicator, when nothing arrived.
+  // Reads the block that holds the next byte. Returns false, setting the
+  // indicator, when the file ends before that byte.
   bool refill();
+
+  static constexpr std::size_t BufferSize = 128 * 1024;
+  static constexpr std::size_t PageSize = 4096;
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
-  std::unique_ptr<unsigned char[]> buffer_;
+  // Blocks are read from page-aligned file offsets into a page-aligned
+  // buffer: some processors copy from the page cache at a fraction of their
+  // speed when source and destination sit at other offsets within a page.
+  struct FreeBuffer {
+    void operator()(unsigned char* buffer) const;
+  };
+  std::unique_ptr<unsigned char[], FreeBuffer> buffer_;
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.
   std::size_t position_ = 0;       // Next byte to hand out, <= length_.
