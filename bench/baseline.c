@@ -33,10 +33,10 @@
 
 enum Kind { Unsupported, Memo, ToDo, Address };
 
-static const unsigned char *db;
+static const unsigned char* db;
 static size_t dbSize;
 
-static void die(const char *what) {
+static void die(const char* what) {
   perror(what);
   exit(1);
 }
@@ -58,12 +58,13 @@ static uint32_t be32(size_t at) {
 static char unit[1 << 16];
 static size_t unitLen;
 
-static void writeAll(const void *bytes, size_t n) {
-  const char *p = bytes;
+static void writeAll(const void* bytes, size_t n) {
+  const char* p = bytes;
   while (n > 0) {
     ssize_t done = write(STDOUT_FILENO, p, n);
     if (done < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       die("write");
     }
     p += done;
@@ -74,11 +75,12 @@ static void writeAll(const void *bytes, size_t n) {
 /* The tool flushes its stream at these points, so this is where a write
  * has to happen. */
 static void flushUnit(void) {
-  if (unitLen > 0) writeAll(unit, unitLen);
+  if (unitLen > 0)
+    writeAll(unit, unitLen);
   unitLen = 0;
 }
 
-static void put(const void *bytes, size_t n) {
+static void put(const void* bytes, size_t n) {
   if (unitLen + n > sizeof unit) {
     /* Only a text far longer than anything generated gets here. */
     flushUnit();
@@ -117,19 +119,22 @@ static void putDecimal(unsigned v) {
 /* Each returns the position of the terminator, or dbSize at the end. */
 
 static size_t textEnd(size_t pos) {
-  if (pos >= dbSize) return dbSize;
-  const unsigned char *nul = memchr(db + pos, 0, dbSize - pos);
+  if (pos >= dbSize)
+    return dbSize;
+  const unsigned char* nul = memchr(db + pos, 0, dbSize - pos);
   return nul ? (size_t)(nul - db) : dbSize;
 }
 
 static size_t lineEnd(size_t pos) {
-  while (pos < dbSize && db[pos] != 0 && db[pos] != '\n') pos++;
+  while (pos < dbSize && db[pos] != 0 && db[pos] != '\n')
+    pos++;
   return pos;
 }
 
 /* The written form of an address text ends at the reading separator. */
 static size_t primaryEnd(size_t pos) {
-  while (pos < dbSize && db[pos] > 1) pos++;
+  while (pos < dbSize && db[pos] > 1)
+    pos++;
   return pos;
 }
 
@@ -146,10 +151,14 @@ static enum Kind kindOf(void) {
     name[i] = (char)db[i];
     i++;
   }
-  if (i == 16 || i == dbSize) return Unsupported;
-  if (strcasecmp(name, "MemoDB") == 0) return Memo;
-  if (strcasecmp(name, "ToDoDB") == 0) return ToDo;
-  if (strcasecmp(name, "AddressDB") == 0) return Address;
+  if (i == 16 || i == dbSize)
+    return Unsupported;
+  if (strcasecmp(name, "MemoDB") == 0)
+    return Memo;
+  if (strcasecmp(name, "ToDoDB") == 0)
+    return ToDo;
+  if (strcasecmp(name, "AddressDB") == 0)
+    return Address;
   return Unsupported;
 }
 
@@ -173,7 +182,8 @@ static void toDoSummary(size_t pos) {
     unsigned month = due >> 5 & 0x0f;
     putDecimal((due >> 9 & 0x7f) + 1904); /* always four digits */
     putChar('/');
-    if (month < 10) putChar(' ');
+    if (month < 10)
+      putChar(' ');
     putDecimal(month);
     putChar('/');
     putDecimal(due & 0x1f);
@@ -197,21 +207,26 @@ static void toDoSummary(size_t pos) {
   } else {
     note = end + 1;
   }
-  if (note < dbSize && db[note] != 0) put(" [Note]", 7);
+  if (note < dbSize && db[note] != 0)
+    put(" [Note]", 7);
 }
 
 static void addressSummary(size_t pos) {
   uint32_t flags = be32(pos + 4) & 0x7ffff;
   int stored = 0;
-  for (; flags; flags &= flags - 1) stored++;
+  for (; flags; flags &= flags - 1)
+    stored++;
   pos += 9;
 
   for (int text = 0; text < stored && text < 2; text++) {
-    if (text == 1) putChar(' ');
+    if (text == 1)
+      putChar(' ');
     size_t end = primaryEnd(pos);
     put(db + pos, end - pos);
-    if (end < dbSize && db[end] == 1) end = textEnd(end);
-    if (end >= dbSize) break;
+    if (end < dbSize && db[end] == 1)
+      end = textEnd(end);
+    if (end >= dbSize)
+      break;
     pos = end + 1;
   }
 }
@@ -225,10 +240,11 @@ static void listRecords(enum Kind kind) {
   }
   size_t labelLen[16], width = 0;
   for (int c = 0; c < 16; c++) {
-    const unsigned char *slot = db + labels + 16 * c;
-    const unsigned char *nul = memchr(slot, 0, 16);
+    const unsigned char* slot = db + labels + 16 * c;
+    const unsigned char* nul = memchr(slot, 0, 16);
     labelLen[c] = nul ? (size_t)(nul - slot) : 16;
-    if (labelLen[c] > width) width = labelLen[c];
+    if (labelLen[c] > width)
+      width = labelLen[c];
   }
 
   static const char hex[] = "0123456789abcdef";
@@ -240,12 +256,19 @@ static void listRecords(enum Kind kind) {
     unsigned category = attributes & 0x0f;
 
     char head[16] = {
-        attributes & 0x80 ? 'D' : '-', attributes & 0x40 ? 'X' : '-',
-        attributes & 0x20 ? 'B' : '-', attributes & 0x10 ? 'S' : '-',
+        attributes & 0x80 ? 'D' : '-',
+        attributes & 0x40 ? 'X' : '-',
+        attributes & 0x20 ? 'B' : '-',
+        attributes & 0x10 ? 'S' : '-',
         ' ',
-        hex[word >> 20 & 15], hex[word >> 16 & 15], hex[word >> 12 & 15],
-        hex[word >> 8 & 15], hex[word >> 4 & 15], hex[word & 15],
-        ' ', '(',
+        hex[word >> 20 & 15],
+        hex[word >> 16 & 15],
+        hex[word >> 12 & 15],
+        hex[word >> 8 & 15],
+        hex[word >> 4 & 15],
+        hex[word & 15],
+        ' ',
+        '(',
     };
     put(head, 13);
     putSpaces(width - labelLen[category]);
@@ -253,9 +276,15 @@ static void listRecords(enum Kind kind) {
     put(") ", 2);
 
     switch (kind) {
-      case Memo: memoSummary(offset); break;
-      case ToDo: toDoSummary(offset); break;
-      default: addressSummary(offset); break;
+      case Memo:
+        memoSummary(offset);
+        break;
+      case ToDo:
+        toDoSummary(offset);
+        break;
+      default:
+        addressSummary(offset);
+        break;
     }
     putChar('\n');
     flushUnit();
@@ -270,7 +299,7 @@ static void printMemo(size_t pos) {
   enum { Piece = 1 << 20 };
   while (pos < dbSize) {
     size_t n = dbSize - pos < Piece ? dbSize - pos : Piece;
-    const unsigned char *nul = memchr(db + pos, 0, n);
+    const unsigned char* nul = memchr(db + pos, 0, n);
     if (nul) {
       writeAll(db + pos, (size_t)(nul - (db + pos)));
       return;
@@ -283,7 +312,8 @@ static void printMemo(size_t pos) {
 static void printToDo(size_t pos) {
   (void)be16(pos); /* the due date is not shown */
   pos += 3;
-  if (pos > dbSize) pos = dbSize;
+  if (pos > dbSize)
+    pos = dbSize;
   putChar('[');
   size_t end = textEnd(pos);
   put(db + pos, end - pos);
@@ -295,6 +325,7 @@ static void printToDo(size_t pos) {
   flushUnit();
 }
 
+/* clang-format off */
 static const char *const fieldLabels[19] = {
     "\x90\xa9",                         /* family name */
     "\x96\xbc",                         /* given name */
@@ -323,20 +354,25 @@ static const char *const phoneLabels[16] = {
 };
 
 /* "\n (reading)  ": puts the reading under the written form. */
+/* clang-format on */
+
 static const char readingPrefix[] = "\x0a\x20\x28\x93\xc7\x82\xdd\x29\x20\x20";
 
 static void printAddress(size_t pos) {
   uint32_t phones = be32(pos);
   uint32_t flags = be32(pos + 4);
   pos += 9;
-  if (pos > dbSize) pos = dbSize;
+  if (pos > dbSize)
+    pos = dbSize;
 
   for (int field = 0; field < 19; field++, flags >>= 1) {
     int isPhone = field >= 3 && field <= 7;
     if (flags & 1) {
-      const char *label = isPhone ? phoneLabels[phones & 15] : fieldLabels[field];
+      const char* label =
+          isPhone ? phoneLabels[phones & 15] : fieldLabels[field];
       size_t n = strlen(label);
-      if (n < 9) putSpaces(9 - n);
+      if (n < 9)
+        putSpaces(9 - n);
       put(label, n);
 
       size_t end = primaryEnd(pos);
@@ -351,22 +387,30 @@ static void printAddress(size_t pos) {
       putChar('\n');
       flushUnit();
     }
-    if (isPhone) phones >>= 4;
+    if (isPhone)
+      phones >>= 4;
   }
 }
 
-static int printRecord(enum Kind kind, const char *argv0, const char *path,
-                       const char *uidText) {
+static int printRecord(enum Kind kind, const char* argv0, const char* path,
+                       const char* uidText) {
   uint32_t uid = (uint32_t)strtoul(uidText, NULL, 16);
   unsigned count = be16(76);
   for (unsigned i = 0; i < count; i++) {
     size_t entry = entryAt(i);
-    if ((be32(entry + 4) & 0xffffff) != uid) continue;
+    if ((be32(entry + 4) & 0xffffff) != uid)
+      continue;
     size_t offset = clampOffset(be32(entry));
     switch (kind) {
-      case Memo: printMemo(offset); break;
-      case ToDo: printToDo(offset); break;
-      default: printAddress(offset); break;
+      case Memo:
+        printMemo(offset);
+        break;
+      case ToDo:
+        printToDo(offset);
+        break;
+      default:
+        printAddress(offset);
+        break;
     }
     return 0;
   }
@@ -377,7 +421,7 @@ static int printRecord(enum Kind kind, const char *argv0, const char *path,
 
 /* ------------------------------------------------------------------------ */
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3 || (argv[1][0] != 'v' && argv[1][0] != 'p') ||
       (argv[1][0] == 'p' && argc < 4)) {
     fputs("usage: baseline v FILE\n       baseline p FILE UID\n", stderr);
@@ -385,16 +429,19 @@ int main(int argc, char **argv) {
   }
 
   int fd = open(argv[2], O_RDONLY);
-  if (fd < 0) die(argv[2]);
+  if (fd < 0)
+    die(argv[2]);
   struct stat st;
-  if (fstat(fd, &st) != 0) die("fstat");
+  if (fstat(fd, &st) != 0)
+    die("fstat");
   dbSize = (size_t)st.st_size;
   if (dbSize < 78) {
     fputs("baseline: not a database\n", stderr);
     return 1;
   }
-  void *map = mmap(NULL, dbSize, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (map == MAP_FAILED) die("mmap");
+  void* map = mmap(NULL, dbSize, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED)
+    die("mmap");
   close(fd);
   db = map;
 

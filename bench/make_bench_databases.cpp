@@ -69,7 +69,8 @@ class Rng {
 };
 
 // ---------------------------------------------------------------------------
-// Word tables.
+// Word tables, packed by hand.
+// clang-format off
 
 struct Named {
   const char* written;
@@ -316,6 +317,8 @@ constexpr CategoryTable kAddressCategories = {
     "\x94\x4e\x89\xea\x8f\xf3\x83\x8a\x83\x58\x83\x67",
 };
 
+// clang-format on
+
 // ---------------------------------------------------------------------------
 // Byte helpers.
 
@@ -361,7 +364,8 @@ void appendLine(Rng& rng, Bytes& out, bool japanese, std::size_t length) {
         out += rng.pick(kJapaneseWords);
       }
     } else {
-      if (out.size() > start) out += ' ';
+      if (out.size() > start)
+        out += ' ';
       out += rng.pick(kEnglishWords);
     }
   }
@@ -374,11 +378,14 @@ Bytes multiLineText(Rng& rng, bool japanese, std::size_t target,
   constexpr std::size_t kLongestWord = 40;
   Bytes text;
   while (text.size() < target) {
-    if (!text.empty()) text += '\n';
+    if (!text.empty())
+      text += '\n';
     std::size_t room = maxSize - text.size();
     std::size_t want = rng.between(8, 70);
-    if (want + kLongestWord > room) want = room > kLongestWord ? room - kLongestWord : 0;
-    if (want == 0) break;
+    if (want + kLongestWord > room)
+      want = room > kLongestWord ? room - kLongestWord : 0;
+    if (want == 0)
+      break;
     appendLine(rng, text, japanese, want);
   }
   return text;
@@ -386,10 +393,14 @@ Bytes multiLineText(Rng& rng, bool japanese, std::size_t target,
 
 std::uint8_t randomAttributes(Rng& rng) {
   std::uint8_t a = static_cast<std::uint8_t>(rng.below(16));  // category
-  if (rng.percent(4)) a |= 0x80;                               // delete
-  if (rng.percent(25)) a |= 0x40;                              // dirty
-  if (rng.percent(2)) a |= 0x20;                               // busy
-  if (rng.percent(10)) a |= 0x10;                              // secret
+  if (rng.percent(4))
+    a |= 0x80;  // delete
+  if (rng.percent(25))
+    a |= 0x40;  // dirty
+  if (rng.percent(2))
+    a |= 0x20;  // busy
+  if (rng.percent(10))
+    a |= 0x10;  // secret
   return a;
 }
 
@@ -406,10 +417,13 @@ Bytes memoRecord(Rng& rng) {
   const bool japanese = rng.below(3) == 0;
   const std::size_t target = rng.between(50, 400);
   Bytes text;
-  if (rng.percent(1)) text += '\n';  // an empty first line: empty summary
+  if (rng.percent(1))
+    text += '\n';  // an empty first line: empty summary
   text += multiLineText(rng, japanese, target, 400 - text.size());
-  if (text.size() < 50) text.append(50 - text.size(), '.');
-  if (text.size() < 400 && rng.percent(10)) text += '\n';
+  if (text.size() < 50)
+    text.append(50 - text.size(), '.');
+  if (text.size() < 400 && rng.percent(10))
+    text += '\n';
   Bytes record;
   putText(record, text);
   return record;
@@ -435,11 +449,13 @@ Bytes toDoRecord(Rng& rng) {
   }
 
   unsigned priority = rng.between(1, 5);
-  if (rng.percent(30)) priority |= 0x80;  // completed
+  if (rng.percent(30))
+    priority |= 0x80;  // completed
   putByte(record, priority);
 
   const bool japanese = rng.below(3) == 0;
-  Bytes description = japanese ? rng.pick(kJapaneseTodo) : rng.pick(kEnglishTodo);
+  Bytes description =
+      japanese ? rng.pick(kJapaneseTodo) : rng.pick(kEnglishTodo);
   if (rng.percent(40)) {
     description += japanese ? "\x81\x40" : " ";  // ideographic space
     appendLine(rng, description, japanese, rng.between(4, 30));
@@ -448,7 +464,8 @@ Bytes toDoRecord(Rng& rng) {
     description += '\n';
     description += multiLineText(rng, japanese, rng.between(10, 120), 160);
   }
-  if (rng.percent(3)) description += '\n';
+  if (rng.percent(3))
+    description += '\n';
   putText(record, description);
 
   if (rng.percent(45)) {
@@ -465,8 +482,14 @@ Bytes toDoRecord(Rng& rng) {
 
 // Phone kinds of the phone-label word.
 enum PhoneKind : unsigned {
-  kWork = 0, kHome = 1, kFax = 2, kOther = 3, kEmail = 4, kMain = 5,
-  kPager = 6, kMobile = 7,
+  kWork = 0,
+  kHome = 1,
+  kFax = 2,
+  kOther = 3,
+  kEmail = 4,
+  kMain = 5,
+  kPager = 6,
+  kMobile = 7,
 };
 
 Bytes phoneText(Rng& rng, unsigned kind, std::size_t serial) {
@@ -478,7 +501,8 @@ Bytes phoneText(Rng& rng, unsigned kind, std::size_t serial) {
       putDecimal(t, static_cast<unsigned>(serial), 1);
       t += "@example.jp";
       for (char& c : t) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+          c = static_cast<char>(c - 'A' + 'a');
       }
       return t;
     case kMobile:
@@ -527,29 +551,36 @@ Bytes addressRecord(Rng& rng, std::size_t serial) {
   }
   if (companyCard || rng.percent(20)) {
     const Named& c = rng.pick(kCompanies);
-    store(2, rng.percent(70) ? c.written + Bytes(1, kReadingSeparator) + c.reading
-                             : Bytes(c.written));
+    store(2, rng.percent(70)
+                 ? c.written + Bytes(1, kReadingSeparator) + c.reading
+                 : Bytes(c.written));
   }
 
   // Unused phone slots keep the kinds the handheld starts with.
   unsigned kinds[5] = {kWork, kHome, kFax, kOther, kEmail};
   const unsigned phones = rng.between(2, 4);
   unsigned chosen = 0;
-  while (std::popcount(chosen) < static_cast<int>(phones)) chosen |= 1u << rng.below(5);
+  while (std::popcount(chosen) < static_cast<int>(phones))
+    chosen |= 1u << rng.below(5);
   for (unsigned n = 0; n < 5; ++n) {
-    if (!(chosen & 1u << n)) continue;
+    if (!(chosen & 1u << n))
+      continue;
     // A kind beyond the eight defined ones turns up in damaged files only.
     kinds[n] = rng.below(1000) == 0 ? rng.between(8, 15) : rng.below(8);
     store(3 + n, phoneText(rng, kinds[n], serial));
   }
   std::uint32_t phoneLabels = 0;
-  for (unsigned n = 0; n < 5; ++n) phoneLabels |= kinds[n] << 4 * n;
+  for (unsigned n = 0; n < 5; ++n)
+    phoneLabels |= kinds[n] << 4 * n;
   phoneLabels |= rng.below(5) << 20;  // the phone shown in the list view
 
   if (rng.percent(25)) {
-    if (rng.percent(80)) store(8, rng.pick(kStreets));
-    if (rng.percent(80)) store(9, rng.pick(kCities));
-    if (rng.percent(80)) store(10, rng.pick(kPrefectures));
+    if (rng.percent(80))
+      store(8, rng.pick(kStreets));
+    if (rng.percent(80))
+      store(9, rng.pick(kCities));
+    if (rng.percent(80))
+      store(10, rng.pick(kPrefectures));
     if (rng.percent(80)) {
       Bytes zip;
       putDecimal(zip, rng.below(1000), 3);
@@ -557,11 +588,14 @@ Bytes addressRecord(Rng& rng, std::size_t serial) {
       putDecimal(zip, rng.below(10000), 4);
       store(11, zip);
     }
-    if (rng.percent(50)) store(12, kJapan);
+    if (rng.percent(50))
+      store(12, kJapan);
   }
-  if (rng.percent(15)) store(13, rng.pick(kTitles));
+  if (rng.percent(15))
+    store(13, rng.pick(kTitles));
   for (unsigned field = 14; field <= 17; ++field) {
-    if (rng.percent(5)) store(field, rng.pick(kCustomTexts));
+    if (rng.percent(5))
+      store(field, rng.pick(kCustomTexts));
   }
   if (rng.percent(85)) {
     const bool japaneseNote = rng.below(3) != 0;
@@ -575,7 +609,8 @@ Bytes addressRecord(Rng& rng, std::size_t serial) {
   if (flags & 1u << 2) {
     companyOffset = 1;
     for (unsigned field = 0; field < 2; ++field) {
-      if (flags & 1u << field) companyOffset += static_cast<unsigned>(fields[field].size() + 1);
+      if (flags & 1u << field)
+        companyOffset += static_cast<unsigned>(fields[field].size() + 1);
     }
   }
 
@@ -584,7 +619,8 @@ Bytes addressRecord(Rng& rng, std::size_t serial) {
   putLong(record, flags);
   putByte(record, companyOffset > 255 ? 0 : companyOffset);
   for (unsigned field = 0; field < 19; ++field) {
-    if (flags & 1u << field) putText(record, fields[field]);
+    if (flags & 1u << field)
+      putText(record, fields[field]);
   }
   return record;
 }
@@ -604,13 +640,16 @@ Bytes appInfoBlock(const CategoryTable& labels, const Bytes& extra) {
   putWord(b, 0x0007);  // renamedCategories: the three stock ones
   for (const char* label : labels) {
     const std::size_t n = std::strlen(label);
-    if (n > 15) throw std::logic_error("category label longer than 15 bytes");
+    if (n > 15)
+      throw std::logic_error("category label longer than 15 bytes");
     b.append(label, n);
     b.append(16 - n, '\0');
   }
-  for (unsigned id = 0; id < 16; ++id) putByte(b, id);
+  for (unsigned id = 0; id < 16; ++id)
+    putByte(b, id);
   putByte(b, 15);  // lastUniqueID
-  if (b.size() % 2) putByte(b, 0);
+  if (b.size() % 2)
+    putByte(b, 0);
   b += extra;
   return b;
 }
@@ -644,12 +683,14 @@ class OutFile {
  public:
   explicit OutFile(const std::filesystem::path& path)
       : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) throw std::runtime_error("cannot create " + path_.string());
+    if (!file_)
+      throw std::runtime_error("cannot create " + path_.string());
   }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile() {
-    if (file_) std::fclose(file_);
+    if (file_)
+      std::fclose(file_);
   }
 
   void write(std::string_view bytes) {
@@ -660,7 +701,8 @@ class OutFile {
   void close() {
     const int rc = std::fclose(file_);
     file_ = nullptr;
-    if (rc != 0) throw std::runtime_error("write error on " + path_.string());
+    if (rc != 0)
+      throw std::runtime_error("write error on " + path_.string());
   }
 
  private:
@@ -703,10 +745,10 @@ void writeDatabase(const std::filesystem::path& path, const char* name,
     total += r.size();
   }
   out.close();
-  if (total > 0xffffffffu) throw std::logic_error("database beyond 4 GiB");
-  std::printf("%-14s %5zu records, %10llu bytes\n",
-              path.filename().c_str(), entries.size(),
-              static_cast<unsigned long long>(total));
+  if (total > 0xffffffffu)
+    throw std::logic_error("database beyond 4 GiB");
+  std::printf("%-14s %5zu records, %10llu bytes\n", path.filename().c_str(),
+              entries.size(), static_cast<unsigned long long>(total));
 }
 
 void writeBigMemo(const std::filesystem::path& path) {
@@ -745,11 +787,12 @@ void writeBigMemo(const std::filesystem::path& path) {
     const bool japanese = rng.below(3) == 0;
     appendLine(rng, chunk, japanese, rng.between(8, 100));
     chunk += '\n';
-    if (chunk.size() >= kChunk) flush();
+    if (chunk.size() >= kChunk)
+      flush();
   }
   out.close();
-  std::printf("%-14s %5zu records, %10llu bytes\n",
-              path.filename().c_str(), entries.size(),
+  std::printf("%-14s %5zu records, %10llu bytes\n", path.filename().c_str(),
+              entries.size(),
               static_cast<unsigned long long>(firstRecord + written));
 }
 
@@ -765,11 +808,10 @@ Bytes toDoAppInfoTail() {
 
 Bytes addressAppInfoTail() {
   static constexpr const char* kFieldLabels[22] = {
-      "Last name", "First name", "Company", "Work",     "Home",
-      "Fax",       "Other",      "E-mail",  "Address",  "City",
-      "State",     "Zip Code",   "Country", "Title",    "Custom 1",
-      "Custom 2",  "Custom 3",   "Custom 4", "Note",    "Main",
-      "Pager",     "Mobile",
+      "Last name", "First name", "Company",  "Work",     "Home",     "Fax",
+      "Other",     "E-mail",     "Address",  "City",     "State",    "Zip Code",
+      "Country",   "Title",      "Custom 1", "Custom 2", "Custom 3", "Custom 4",
+      "Note",      "Main",       "Pager",    "Mobile",
   };
   Bytes b;
   putLong(b, 0);  // dirty field labels
@@ -795,7 +837,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
 
     writeDatabase(dir / "MemoDB.pdb", "MemoDB", kMemoCategories, {}, 1,
-                  0x10a001, [](Rng& rng, std::size_t) { return memoRecord(rng); });
+                  0x10a001,
+                  [](Rng& rng, std::size_t) { return memoRecord(rng); });
     writeDatabase(dir / "ToDoDB.pdb", "ToDoDB", kToDoCategories,
                   toDoAppInfoTail(), 2, 0x20b002,
                   [](Rng& rng, std::size_t) { return toDoRecord(rng); });

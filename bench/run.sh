@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Times morvex against bench/baseline.c on generated databases and prints a
+# markdown table.  See bench/README.md.
+#
+#   bench/run.sh [path/to/morvex]
+#
+# Environment:
+#   MORVEX          morvex binary when no argument is given (default build/morvex)
+#   BENCH_OUT       scratch directory (default bench/out)
+#   BENCH_RUNS      timed runs per command (default 10)
+#   BENCH_KEEP_GOING=1  time the workloads even when outputs differ
+#   CC, CXX         compilers for the baseline and the generator
+set -euo pipefail
+
+bench_dir=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+repo_dir=$(dirname -- "$bench_dir")
+
+tool=${1:-${MORVEX:-$repo_dir/build/morvex}}
+out_dir=${BENCH_OUT:-$bench_dir/out}
+runs=${BENCH_RUNS:-10}
+warmup=3
+keep_going=${BENCH_KEEP_GOING:-0}
+cc=${CC:-cc}
+cxx=${CXX:-g++}
+
+die() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+for prog in hyperfine strace cmp od awk; do
+  command -v "$prog" >/dev/null || die "$prog is missing (apt-get install -y hyperfine strace)"
+done
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (apt-get install -y time)"
+[[ -x $tool ]] || die "no morvex binary at $tool: build it first or pass its path"
+tool=$(cd -- "$(dirname -- "$tool")" && pwd)/$(basename -- "$tool")
+
+mkdir -p -- "$out_dir"
+out_dir=$(cd -- "$out_dir" && pwd)
+db_dir=$out_dir/db
+check_dir=$out_dir/check
+result_dir=$out_dir/results
+rm -rf -- "$check_dir" "$result_dir"
+mkdir -p -- "$db_dir" "$check_dir" "$result_dir"
+
+# ---- build and generate ----------------------------------------------------
+
+echo "building the baseline and the generator" >&2
+"$cc" -std=c11 -O2 -Wall -Wextra -o "$out_dir/baseline" "$bench_dir/baseline.c"
+"$cxx" -std=c++20 -O2 -Wall -Wextra -o "$out_dir/make_bench_databases" \
+  "$bench_dir/make_bench_databases.cpp"
+baseline=$out_dir/baseline
+
+# The files are deterministic, so regenerating costs seconds but never
+# changes what is measured.
+echo "generating databases in $db_dir" >&2
+"$out_dir/make_bench_databases" "$db_dir" >&2
+
+# Unique ID of the record in the middle of the index, as morvex takes it.
+middle_uid() {
+  local file=$1 hi lo
+  read -r hi lo < <(od -An -tu1 -j76 -N2 -- "$file")
+  local count=$((hi * 256 + lo))
+  od -An -tx1 -j $((78 + 8 * (count / 2) + 5)) -N3 -- "$file" | tr -d ' \n'
+}
+
+# ---- workloads ---------------------------------------------------------------
+# Each has a name, a sink (null: stdout is /dev/null; pipe: through cat; file:
+# into a file in the scratch directory) and the arguments after the binary.
+
+names=() sinks=() arglists=()
+add_workload() {
+  local name=$1 sink=$2
+  shift 2
+  names+=("$name")
+  sinks+=("$sink")
+  arglists+=("$(printf '%q ' "$@")")
+}
+
+for db in Memo ToDo Address; do
+  file=$db_dir/${db}DB.pdb
+  add_workload "v $db, /dev/null" null v "$file"
+  add_workload "v $db, pipe" pipe v "$file"
+done
+for db in Memo ToDo Address; do
+  file=$db_dir/${db}DB.pdb
+  add_workload "p $db middle, /dev/null" null p "$file" "$(middle_uid "$file")"
+done
+big=$db_dir/BigMemoDB.pdb
+add_workload "p 256 MiB memo, /dev/null" null p "$big" "$(middle_uid "$big")"
+add_workload "p 256 MiB memo, file" file p "$big" "$(middle_uid "$big")"
+
+file_sink=$out_dir/sink.txt
+
+slug() { tr -c 'A-Za-z0-9\n' '-' <<<"$1" | tr -s '-'; }
+
+# Runs BINARY with the workload's arguments into its sink, with an optional
+# wrapper (strace, time) in front.  The wrapper only sees the binary, never
+# the cat of a pipe.
+run_into_sink() {
+  local i=$1 bin=$2
+  shift 2
+  local -a args
+  eval "args=(${arglists[i]})"
+  case ${sinks[i]} in
+    null) "$@" "$bin" "${args[@]}" >/dev/null ;;
+    pipe) "$@" "$bin" "${args[@]}" | cat >/dev/null ;;
+    file) "$@" "$bin" "${args[@]}" >"$file_sink" ;;
+  esac
+}
+
+# Same, but the output is kept in FILE for comparison.
+run_capture() {
+  local i=$1 bin=$2 out=$3 err=$4
+  local -a args
+  eval "args=(${arglists[i]})"
+  case ${sinks[i]} in
+    pipe) "$bin" "${args[@]}" 2>"$err" | cat >"$out" ;;
+    *) "$bin" "${args[@]}" >"$out" 2>"$err" ;;
+  esac
+}
+
+# The command line hyperfine runs (-N: no shell of its own).  Pipe and file
+# sinks need a shell, which then runs for both programs alike.
+hyperfine_command() {
+  local i=$1 bin=$2 inner
+  inner="$(printf '%q ' "$bin")${arglists[i]}"
+  case ${sinks[i]} in
+    null) printf '%s' "$inner" ;;
+    pipe) printf "sh -c '%s'" "${inner//\'/\'\\\'\'}| cat >/dev/null" ;;
+    file) printf "sh -c '%s'" "${inner//\'/\'\\\'\'}> $(printf '%q' "$file_sink")" ;;
+  esac
+}
+
+# ---- 1. same bytes? ------------------------------------------------------------
+
+echo "checking that morvex and the baseline write the same bytes" >&2
+differs=()
+for i in "${!names[@]}"; do
+  base=$check_dir/$(slug "${names[i]}")
+  status=0
+  run_capture "$i" "$tool" "$base.tool" "$base.tool.err" || status=$?
+  run_capture "$i" "$baseline" "$base.baseline" "$base.baseline.err"
+  problem=
+  if ((status != 0)); then
+    problem="morvex exited with status $status"
+  elif [[ -s $base.tool.err ]]; then
+    problem="morvex wrote to stderr: $(head -c 300 "$base.tool.err")"
+  elif ! where=$(cmp -- "$base.baseline" "$base.tool" 2>&1); then
+    problem=$where
+    # cmp names the first differing byte and line; show that line of both.
+    line=$(sed -n 's/.* line \([0-9]*\).*/\1/p' <<<"$where")
+    if [[ -n $line ]]; then
+      problem+=$'\n'"  baseline: $(sed -n "${line}p" "$base.baseline" | head -c 400 | cat -v)"
+      problem+=$'\n'"  morvex:   $(sed -n "${line}p" "$base.tool" | head -c 400 | cat -v)"
+    fi
+  fi
+  if [[ -n $problem ]]; then
+    differs[i]=1
+    printf '  DIFFERS  %s\n  %s\n' "${names[i]}" "$problem" >&2
+  else
+    printf '  same     %s\n' "${names[i]}" >&2
+    rm -f -- "$base".*  # the big outputs are 256 MiB each
+  fi
+done
+if ((${#differs[@]} > 0)) && [[ $keep_going != 1 ]]; then
+  die "outputs differ (kept in $check_dir); set BENCH_KEEP_GOING=1 to time anyway"
+fi
+
+# ---- 2. time, memory, system calls ----------------------------------------------
+
+# hyperfine CSV: command,mean,stddev,median,user,system,min,max
+csv_field() {  # FILE NAME COLUMN
+  local command median user system
+  while IFS=, read -r command _ _ median user system _; do
+    if [[ $command == "$2" ]]; then
+      case $3 in
+        median) echo "$median" ;;
+        cpu) awk -v u="$user" -v s="$system" 'BEGIN { printf "%.9f", u + s }' ;;
+      esac
+      return
+    fi
+  done <"$1"
+  die "no $2 in $1"
+}
+
+max_rss_kib() {
+  local i=$1 bin=$2 report=$result_dir/time.txt
+  run_into_sink "$i" "$bin" /usr/bin/time -v -o "$report" --
+  awk -F': *' '/Maximum resident set size/ { print $2 }' "$report"
+}
+
+# Prints "write read lseek pread64" counts of one run of BINARY.
+syscall_counts() {
+  local i=$1 bin=$2 report=$result_dir/strace.txt
+  run_into_sink "$i" "$bin" strace -f -c -o "$report" --
+  local -A calls=()
+  local -a cols
+  # Rows: % time, seconds, usecs/call, calls, [errors], syscall.
+  while read -r -a cols; do
+    ((${#cols[@]} >= 5)) || continue
+    [[ ${cols[3]} =~ ^[0-9]+$ ]] || continue
+    calls[${cols[-1]}]=${cols[3]}
+  done <"$report"
+  echo "${calls[write]:-0} ${calls[read]:-0} ${calls[lseek]:-0} ${calls[pread64]:-0}"
+}
+
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+
+table=$result_dir/table.md
+{
+  echo "| workload | morvex median | baseline median | ratio wall | ratio user+sys | morvex peak RSS | baseline peak RSS | write | read | lseek | pread64 |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+} >"$table"
+
+for i in "${!names[@]}"; do
+  name=${names[i]}
+  stem=$result_dir/$(slug "$name")
+  echo "timing: $name" >&2
+  hyperfine -N --warmup "$warmup" --runs "$runs" --style basic \
+    --export-json "$stem.json" --export-csv "$stem.csv" \
+    -n morvex "$(hyperfine_command "$i" "$tool")" \
+    -n baseline "$(hyperfine_command "$i" "$baseline")" >"$stem.log" 2>&1 ||
+    die "hyperfine failed for '$name', see $stem.log"
+
+  tool_median=$(csv_field "$stem.csv" morvex median)
+  base_median=$(csv_field "$stem.csv" baseline median)
+  tool_cpu=$(csv_field "$stem.csv" morvex cpu)
+  base_cpu=$(csv_field "$stem.csv" baseline cpu)
+  tool_rss=$(max_rss_kib "$i" "$tool")
+  base_rss=$(max_rss_kib "$i" "$baseline")
+  read -r n_write n_read n_lseek n_pread < <(syscall_counts "$i" "$tool")
+
+  label=$name
+  [[ -n ${differs[i]:-} ]] && label+=" (output differs)"
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' \
+    "$label" "$(ms "$tool_median")" "$(ms "$base_median")" \
+    "$(ratio "$tool_median" "$base_median")" "$(ratio "$tool_cpu" "$base_cpu")" \
+    "$(mib "$tool_rss")" "$(mib "$base_rss")" \
+    "$n_write" "$n_read" "$n_lseek" "$n_pread" >>"$table"
+done
+rm -f -- "$file_sink" "$result_dir/time.txt" "$result_dir/strace.txt"
+
+echo
+echo "morvex: $tool"
+echo "runs: $runs timed after $warmup warm-up, per command; $(uname -sr)," \
+  "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo 'unknown CPU')"
+echo
+cat "$table"
+echo
+echo "hyperfine reports and this table: $result_dir" >&2
+((${#differs[@]} == 0)) || exit 1
