@@ -2,18 +2,38 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
-constexpr std::size_t BufferSize = 64 * 1024;
+constexpr std::size_t BufferSize = 128 * 1024;
+constexpr std::size_t PageSize = 4096;
+
+bool isRegularFile(int fd) {
+  struct stat status;
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 }  // namespace
 
-OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(new char[BufferSize]) {
+void OutputBuffer::FreeBuffer::operator()(char* buffer) const {
+  std::free(buffer);
+}
+
+OutputBuffer::OutputBuffer(int fd)
+    : fd_(fd),
+      gather_(isRegularFile(fd)),
+      buffer_(static_cast<char*>(std::aligned_alloc(PageSize, BufferSize))) {
+  if (!buffer_) {
+    throw std::bad_alloc();
+  }
   setp(buffer_.get(), buffer_.get() + BufferSize);
 }
 
@@ -50,17 +70,22 @@ OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
 
 std::streamsize OutputBuffer::xsputn(const char* text, std::streamsize count) {
   std::size_t n = static_cast<std::size_t>(count);
-  std::size_t room = static_cast<std::size_t>(epptr() - pptr());
-  if (n > room) {
+  if (!gather_ && n >= BufferSize) {
     drain();
-    if (n >= BufferSize) {
-      writeAll(text, n);
+    writeAll(text, n);
+    return count;
+  }
+  for (;;) {
+    std::size_t part = std::min(n, static_cast<std::size_t>(epptr() - pptr()));
+    std::memcpy(pptr(), text, part);
+    pbump(static_cast<int>(part));
+    text += part;
+    n -= part;
+    if (n == 0) {
       return count;
     }
+    drain();
   }
-  std::memcpy(pptr(), text, n);
-  pbump(static_cast<int>(n));
-  return count;
 }
 
 int OutputBuffer::sync() {

@@ -7,8 +7,9 @@
 #include <streambuf>
 
 // A stream buffer whose every sync is a single write(2) of what it holds,
-// and which remembers whether any write failed. Texts larger than the buffer
-// go to the descriptor directly, so a long record is never gathered.
+// and which remembers whether any write failed. Nothing is held beyond the
+// buffer: a long text goes out in buffer-sized writes, or in one write when
+// the descriptor is no regular file.
 class OutputBuffer : public std::streambuf {
  public:
   // Does not take ownership of |fd|.
@@ -29,8 +30,16 @@ class OutputBuffer : public std::streambuf {
   void writeAll(const char* bytes, std::size_t count);
   void drain();
 
+  struct FreeBuffer {
+    void operator()(char* buffer) const;
+  };
+
   int fd_;
-  std::unique_ptr<char[]> buffer_;
+  // Whole page-aligned buffers go to a regular file at page-aligned offsets:
+  // the kernel copies those several times faster than a span that sits at
+  // another offset within its page than its place in the file.
+  bool gather_;
+  std::unique_ptr<char[], FreeBuffer> buffer_;
   bool failed_ = false;
 };
 
