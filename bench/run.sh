@@ -7,7 +7,9 @@
 # Environment:
 #   MORVEX          morvex binary when no argument is given (default build/morvex)
 #   BENCH_OUT       scratch directory (default bench/out)
-#   BENCH_RUNS      timed runs per command (default 10)
+#   BENCH_RUNS      timed runs per command (default 20)
+#   BENCH_ROUNDS    rounds the runs are split into, alternating which program
+#                   goes first (default 4)
 #   BENCH_KEEP_GOING=1  time the workloads even when outputs differ
 #   CC, CXX         compilers for the baseline and the generator
 set -euo pipefail
@@ -17,8 +19,10 @@ repo_dir=$(dirname -- "$bench_dir")
 
 tool=${1:-${MORVEX:-$repo_dir/build/morvex}}
 out_dir=${BENCH_OUT:-$bench_dir/out}
-runs=${BENCH_RUNS:-10}
-warmup=3
+runs=${BENCH_RUNS:-20}
+rounds=${BENCH_ROUNDS:-4}
+warmup=3        # warm-up runs per command in the first round
+round_warmup=1  # and in each later round
 keep_going=${BENCH_KEEP_GOING:-0}
 cc=${CC:-cc}
 cxx=${CXX:-g++}
@@ -34,6 +38,11 @@ done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (apt-get install -y time)"
 [[ -x $tool ]] || die "no morvex binary at $tool: build it first or pass its path"
 tool=$(cd -- "$(dirname -- "$tool")" && pwd)/$(basename -- "$tool")
+[[ $runs =~ ^[1-9][0-9]*$ ]] || die "BENCH_RUNS must be a positive integer"
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "BENCH_ROUNDS must be a positive integer"
+# Every round runs each command the same number of times.
+round_runs=$(((runs + rounds - 1) / rounds))
+runs=$((round_runs * rounds))
 
 mkdir -p -- "$out_dir"
 out_dir=$(cd -- "$out_dir" && pwd)
@@ -169,19 +178,34 @@ fi
 
 # ---- 2. time, memory, system calls ----------------------------------------------
 
-# hyperfine CSV: command,mean,stddev,median,user,system,min,max
-csv_field() {  # FILE NAME COLUMN
-  local command median user system
-  while IFS=, read -r command _ _ median user system _; do
-    if [[ $command == "$2" ]]; then
-      case $3 in
-        median) echo "$median" ;;
-        cpu) awk -v u="$user" -v s="$system" 'BEGIN { printf "%.9f", u + s }' ;;
-      esac
-      return
-    fi
-  done <"$1"
-  die "no $2 in $1"
+# Prints "MEDIAN CPU" of command NAME over all runs in the hyperfine JSON
+# reports of all rounds: the median of the per-run wall times, and the mean
+# user+system CPU time.  hyperfine 1.15 writes one value per line and gives
+# per-run values only for "times"; "user" and "system" are means of the round,
+# so they are weighted by its number of runs.
+json_stats() {  # NAME FILE...
+  local name=$1
+  shift
+  awk -v want="$name" '
+    { gsub(/[ \t,]/, "") }
+    /^"command":/ { split($0, q, "\""); mine = (q[4] == want); next }
+    !mine { next }
+    /^"user":/ { sub(/.*:/, ""); usr = $0 + 0; next }
+    /^"system":/ { sub(/.*:/, ""); sys = $0 + 0; next }
+    /^"times":\[/ { in_times = 1; round_n = 0; next }
+    in_times && /^\]/ { in_times = 0; cpu += (usr + sys) * round_n; next }
+    in_times { t[++n] = $0 + 0; round_n++ }
+    END {
+      if (n == 0) exit 1
+      for (i = 2; i <= n; i++) {  # insertion sort; n is small
+        v = t[i]
+        for (j = i - 1; j >= 1 && t[j] > v; j--) t[j + 1] = t[j]
+        t[j + 1] = v
+      }
+      median = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
+      printf "%.9f %.9f\n", median, cpu / n
+    }
+  ' "$@" || die "no runs of $name in $*"
 }
 
 max_rss_kib() {
@@ -219,16 +243,30 @@ for i in "${!names[@]}"; do
   name=${names[i]}
   stem=$result_dir/$(slug "$name")
   echo "timing: $name" >&2
-  hyperfine -N --warmup "$warmup" --runs "$runs" --style basic \
-    --export-json "$stem.json" --export-csv "$stem.csv" \
-    -n morvex "$(hyperfine_command "$i" "$tool")" \
-    -n baseline "$(hyperfine_command "$i" "$baseline")" >"$stem.log" 2>&1 ||
-    die "hyperfine failed for '$name', see $stem.log"
+  # The runs are split into rounds, one hyperfine call each, and the two
+  # programs take turns going first, so that a drift of the machine's speed
+  # hits both alike.
+  tool_cmd=$(hyperfine_command "$i" "$tool")
+  base_cmd=$(hyperfine_command "$i" "$baseline")
+  reports=()
+  : >"$stem.log"
+  for ((round = 1; round <= rounds; round++)); do
+    if ((round % 2)); then
+      order=(-n morvex "$tool_cmd" -n baseline "$base_cmd")
+    else
+      order=(-n baseline "$base_cmd" -n morvex "$tool_cmd")
+    fi
+    ((round == 1)) && round_warm=$warmup || round_warm=$round_warmup
+    report=$stem.round$round.json
+    reports+=("$report")
+    echo "== round $round of $rounds" >>"$stem.log"
+    hyperfine -N --warmup "$round_warm" --runs "$round_runs" --style basic \
+      --export-json "$report" "${order[@]}" >>"$stem.log" 2>&1 ||
+      die "hyperfine failed for '$name', see $stem.log"
+  done
 
-  tool_median=$(csv_field "$stem.csv" morvex median)
-  base_median=$(csv_field "$stem.csv" baseline median)
-  tool_cpu=$(csv_field "$stem.csv" morvex cpu)
-  base_cpu=$(csv_field "$stem.csv" baseline cpu)
+  read -r tool_median tool_cpu < <(json_stats morvex "${reports[@]}")
+  read -r base_median base_cpu < <(json_stats baseline "${reports[@]}")
   tool_rss=$(max_rss_kib "$i" "$tool")
   base_rss=$(max_rss_kib "$i" "$baseline")
   read -r n_write n_read n_lseek n_pread < <(syscall_counts "$i" "$tool")
@@ -245,7 +283,8 @@ rm -f -- "$file_sink" "$result_dir/time.txt" "$result_dir/strace.txt"
 
 echo
 echo "morvex: $tool"
-echo "runs: $runs timed after $warmup warm-up, per command; $(uname -sr)," \
+echo "runs: $runs timed per command, in $rounds alternating rounds of $round_runs" \
+  "(warm-up: $warmup in the first round, $round_warmup in later ones); $(uname -sr)," \
   "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo 'unknown CPU')"
 echo
 cat "$table"
