@@ -1,0 +1,82 @@
+# Helpers for the install tests, read with `.`: a scratch directory that goes
+# away on exit, skipping, and running two copies of morvex side by side.
+
+# Byte-wise sorting and matching, whatever the caller's locale.
+LC_ALL=C
+export LC_ALL
+
+# CTest counts this status as skipped rather than passed or failed.
+SkipStatus=77
+
+skip() {
+  echo "skipped: $*"
+  exit "$SkipStatus"
+}
+
+requireTools() {
+  for needed in "$@"; do
+    command -v "$needed" >/dev/null 2>&1 || skip "$needed is not installed"
+  done
+}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvex-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
+
+# runIn DIR PROGRAM ARG...: runs PROGRAM in DIR, its standard output and
+# error in DIR/out and DIR/err and its exit status in DIR/status.
+runIn() {
+  dir=$1
+  shift
+  status=0
+  (cd "$dir" && exec "$@") >"$dir/out" 2>"$dir/err" || status=$?
+  echo "$status" >"$dir/status"
+}
+
+# compareRun BUILT INSTALLED ARG...: runs both binaries with the same
+# arguments, each in a directory of its own, and compares what they write and
+# their exit status.
+compareRun() {
+  builtBinary=$1 installedBinary=$2
+  shift 2
+  mkdir -p "$work/built" "$work/installed"
+  runIn "$work/built" "$builtBinary" "$@"
+  runIn "$work/installed" "$installedBinary" "$@"
+  for part in out err status; do
+    cmp -s "$work/built/$part" "$work/installed/$part" ||
+      fail "morvex $*: the installed binary's $part differs"
+  done
+}
+
+# sameAsBuilt BUILT INSTALLED EXAMPLES: the installed binary lists each sample
+# database, prints its first record and writes it out exactly as the built
+# one does.
+sameAsBuilt() {
+  for database in MemoDB ToDoDB AddressDB; do
+    sample=$3/$database.pdb
+    compareRun "$1" "$2" v "$sample"
+    uid=$(awk 'NR == 1 { print $2 }' "$work/built/out")
+    if [ "$(cat "$work/built/status")" -ne 0 ] || [ -z "$uid" ]; then
+      fail "the built morvex cannot list $sample"
+      continue
+    fi
+    compareRun "$1" "$2" p "$sample" "$uid"
+    compareRun "$1" "$2" e "$sample" "$uid"
+    cmp -s "$work/built/$uid.txt" "$work/installed/$uid.txt" ||
+      fail "morvex e $sample $uid: the installed binary's file differs"
+  done
+}
