@@ -67,6 +67,11 @@ DatabaseKind detectKind(InputFile& file) {
 RecordIndex readRecordIndex(InputFile& file) {
   file.seek(RecordCountOffset);
   std::size_t count = readWord(file);
+  // A file too short for its index fails the read below anyway; saying so
+  // first spares a damaged file the allocation.
+  if (file.size() < RecordCountOffset + 2 + count * EntrySize) {
+    throw UnexpectedEOF();
+  }
   RecordIndex index;
   try {
     index.resize(count);

@@ -1,0 +1,172 @@
+// libFuzzer entry: any bytes as a database file, through the listing and
+// the record output, as the command line would run them.
+//
+// Only ErrorMessage is caught. Any other exception, a sanitizer report, a
+// leak or a broken bound below ends the run as a finding.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "cli/error_message.h"
+#include "commands/list_records.h"
+#include "commands/print_record.h"
+#include "pdb/input_file.h"
+
+namespace {
+
+// Counts the bytes written and keeps none, so that a long text costs
+// nothing but the count.
+class CountingSink : public std::streambuf {
+ public:
+  std::uint64_t count = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      ++count;
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count += static_cast<std::uint64_t>(n);
+    return n;
+  }
+};
+
+[[noreturn]] void finding(const char* what) {
+  std::fprintf(stderr, "fuzz_morvex: %s\n", what);
+  std::abort();
+}
+
+// One file for the whole run, rewritten for each input: the commands open a
+// path, as the dispatcher does, and /proc/self/fd/N is one without a name on
+// disk.
+class DatabaseFile {
+ public:
+  DatabaseFile() : fd_(memfd_create("database.pdb", MFD_CLOEXEC)) {
+    if (fd_ < 0) {
+      finding("memfd_create failed");
+    }
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+
+  void hold(const std::uint8_t* data, std::size_t size) {
+    if (ftruncate(fd_, 0) != 0) {
+      finding("ftruncate failed");
+    }
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n =
+          pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      if (n <= 0) {
+        finding("pwrite failed");
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Each command gets the file freshly opened, at its start.
+  void open(InputFile& file) const {
+    if (!file.open(path_.c_str())) {
+      finding("cannot open the memfd");
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+const std::string EOFText = "unexpected EOF. The file may be broken.";
+const std::string UnsupportedText = "unsupported .PDB file.";
+
+// Each line of a listing holds at most the 11-byte head, the category column
+// of at most 20 bytes, a to-do's date and status of at most 20 and its note
+// marker, and one text that cannot be longer than the file.
+constexpr std::uint64_t ListingLineOverhead = 64;
+// The 19 address labels of at most 9 bytes, each with a reading prefix of 10
+// and a newline, besides texts that together cannot exceed the file.
+constexpr std::uint64_t RecordOverhead = 19 * (9 + 10 + 1);
+
+void listOnce(const DatabaseFile& database, std::size_t size,
+              std::uint64_t numRecords) {
+  InputFile file;
+  database.open(file);
+  CountingSink sink;
+  std::ostream out(&sink);
+  try {
+    listRecords(file, out);
+  } catch (const ErrorMessage& error) {
+    if (error.message != EOFText && error.message != UnsupportedText) {
+      finding("the listing raised an unexpected message");
+    }
+    if (error.message == UnsupportedText && sink.count != 0) {
+      finding("the listing wrote before refusing the database");
+    }
+  }
+  if (sink.count > numRecords * (size + ListingLineOverhead)) {
+    finding("the listing wrote more than its records can hold");
+  }
+}
+
+void printOnce(const DatabaseFile& database, std::size_t size,
+               std::uint32_t uniqueID, bool mustBeFound) {
+  InputFile file;
+  database.open(file);
+  CountingSink sink;
+  std::ostream out(&sink);
+  try {
+    printRecord(file, uniqueID, out);
+  } catch (const ErrorMessage& error) {
+    char notFound[32];
+    std::snprintf(notFound, sizeof notFound, "%06xno such UID.",
+                  static_cast<unsigned>(uniqueID));
+    if (error.message != EOFText && error.message != UnsupportedText &&
+        error.message != notFound) {
+      finding("the record output raised an unexpected message");
+    }
+    if (mustBeFound && error.message == notFound) {
+      finding("a unique ID of the index was not found");
+    }
+    if (sink.count != 0) {
+      finding("the record output wrote before it raised");
+    }
+  }
+  if (sink.count > size + RecordOverhead) {
+    finding("the record output wrote more than the file holds");
+  }
+}
+
+std::uint32_t uniqueIDAt(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 |
+         bytes[2];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  static DatabaseFile database;
+  database.hold(data, size);
+
+  std::uint64_t numRecords =
+      size >= 78 ? std::uint64_t{data[76]} << 8 | data[77] : 0;
+  listOnce(database, size, numRecords);
+
+  // Once the whole index has been read, the first entry's unique ID (bytes
+  // 83 to 85) is there to be found; the other two IDs may or may not be.
+  bool firstEntryThere = numRecords > 0 && size >= 78 + 8 * numRecords;
+  printOnce(database, size, firstEntryThere ? uniqueIDAt(data + 83) : 1,
+            firstEntryThere);
+  printOnce(database, size, 0, false);
+  printOnce(database, size, size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF,
+            false);
+  return 0;
+}

@@ -1,0 +1,110 @@
+// A text of any length goes from the database to the output through the
+// same few MiB: the built binary's peak resident size is the same for a
+// text of 1 MiB and one of 300 MiB, whether it goes to a pipe or to e's
+// file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/pdb_builder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// A memo database whose one record is |textSize| bytes of text with neither
+// a NUL nor a line end, written a block at a time.
+std::string writeLongMemo(const TempDir& dir, std::size_t textSize) {
+  std::string path =
+      dir.write("MemoDB.pdb", buildPdb({"MemoDB", {}, {{0, 1, ""}}}));
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  const std::string block(1 << 20, 'x');
+  for (std::size_t left = textSize; left > 0;) {
+    std::size_t n = std::min(left, block.size());
+    ssize_t done = ::write(fd, block.data(), n);
+    if (done <= 0) {
+      ADD_FAILURE() << "cannot write " << path;
+      break;
+    }
+    left -= static_cast<std::size_t>(done);
+  }
+  ::close(fd);
+  return path;
+}
+
+struct Peak {
+  int status = -1;
+  unsigned long long written = 0;
+  long kib = 0;  // Peak resident size.
+};
+
+// Runs the binary in |directory|, its standard output on a pipe.
+Peak measure(const std::string& directory,
+             const std::vector<std::string>& args) {
+  std::string command =
+      "cd '" + directory + "' && '" PEAK_RSS_BINARY "' '" MORVEX_BINARY "'";
+  for (const std::string& arg : args) {
+    command += " '" + arg + "'";
+  }
+  Peak peak;
+  FILE* report = ::popen(command.c_str(), "r");
+  if (!report) {
+    ADD_FAILURE() << "cannot run " << command;
+    return peak;
+  }
+  EXPECT_EQ(3, std::fscanf(report, "%d %llu %ld", &peak.status, &peak.written,
+                           &peak.kib));
+  EXPECT_EQ(0, ::pclose(report));
+  return peak;
+}
+
+}  // namespace
+
+TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
+  const std::size_t sizes[] = {std::size_t{1} << 20, std::size_t{300} << 20};
+  // p writes the text alone; v the record's head, the text and a newline;
+  // e the text alone, into 1.txt.
+  const struct {
+    const char* command;
+    std::size_t overhead;
+    bool toFile;
+  } commands[] = {{"p", 0, false},
+                  {"v", std::string_view("---- 000001 () \n").size(), false},
+                  {"e", 0, true}};
+  constexpr int CommandCount = sizeof commands / sizeof commands[0];
+  long peakKiB[2][CommandCount];  // By size, then by command.
+  TempDir dir;
+  for (int s = 0; s < 2; ++s) {
+    std::string path = writeLongMemo(dir, sizes[s]);
+    for (int c = 0; c < CommandCount; ++c) {
+      SCOPED_TRACE(std::string(commands[c].command) + " of " +
+                   std::to_string(sizes[s] >> 20) + " MiB");
+      Peak peak = measure(dir.path(), {commands[c].command, path, "1"});
+      EXPECT_EQ(0, peak.status);
+      std::size_t written = sizes[s] + commands[c].overhead;
+      EXPECT_EQ(commands[c].toFile ? 0 : written, peak.written);
+      if (commands[c].toFile) {
+        std::string file = dir.path() + "/1.txt";
+        EXPECT_EQ(written, std::filesystem::file_size(file));
+        std::filesystem::remove(file);
+      }
+      // A sanitized build takes about 8 MiB, a plain one about 2.
+      EXPECT_LT(peak.kib, 16 * 1024);
+      peakKiB[s][c] = peak.kib;
+    }
+    std::filesystem::remove(path);
+  }
+  for (int c = 0; c < CommandCount; ++c) {
+    SCOPED_TRACE(commands[c].command);
+    EXPECT_LT(std::labs(peakKiB[1][c] - peakKiB[0][c]), 1024)
+        << peakKiB[0][c] << " KiB for 1 MiB, " << peakKiB[1][c]
+        << " KiB for 300 MiB";
+  }
+}

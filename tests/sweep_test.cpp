@@ -1,0 +1,486 @@
+// Good databases cut at every length and damaged one byte at a time, through
+// both commands. Each run must end normally or with one of the tool's
+// messages, write no more than the file can account for, and, after a cut,
+// show the records that lie wholly before it exactly as the whole file does.
+// Every case runs in this process; a fixed sample also runs through the
+// built binary, which must give the same bytes with one report line.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/error_message.h"
+#include "commands/list_records.h"
+#include "commands/print_record.h"
+#include "pdb/input_file.h"
+#include "tests/pdb_builder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string EOFMessage = "unexpected EOF. The file may be broken.";
+const std::string UnsupportedMessage = "unsupported .PDB file.";
+
+constexpr std::size_t RecordCountOffset = 76;
+constexpr std::size_t IndexOffset = 78;
+constexpr std::size_t EntrySize = 8;
+constexpr std::size_t LabelBlockSize = 4 + 256;
+
+// A listing line holds the 11-byte head, a category column of at most 20
+// bytes, a to-do's date and status of at most 20 and its note marker, and
+// one text that cannot be longer than the file.
+constexpr std::size_t LineOverhead = 64;
+// The 19 address labels of at most 9 bytes, each with a reading prefix of 10
+// and a newline, besides texts that together cannot exceed the file.
+constexpr std::size_t RecordOverhead = 19 * (9 + 10 + 1);
+
+// A sample of the cases also runs through the binary, about eighty of them
+// with five runs each: a sanitized process takes 10 ms to start. The strides
+// are prime so that the sample falls on every part of a file.
+constexpr std::size_t CutStride = 97;
+constexpr std::size_t DamageStride = 397;
+
+struct Entry {
+  std::uint32_t offset;
+  std::uint32_t uniqueID;
+};
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at,
+                        std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+std::size_t recordCount(const std::string& bytes) {
+  return bytes.size() >= IndexOffset ? bigEndian(bytes, RecordCountOffset, 2)
+                                     : 0;
+}
+
+// The index of a good database.
+std::vector<Entry> entriesOf(const std::string& bytes) {
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < recordCount(bytes); ++i) {
+    std::size_t at = IndexOffset + EntrySize * i;
+    entries.push_back(
+        {bigEndian(bytes, at, 4), bigEndian(bytes, at + 4, 4) & 0xFFFFFF});
+  }
+  return entries;
+}
+
+// Where the bytes of entry |i| end: at the next offset above its own, or at
+// the end of the file.
+std::size_t recordEnd(const std::vector<Entry>& entries, std::size_t i,
+                      std::size_t fileSize) {
+  std::size_t end = std::max<std::size_t>(entries[i].offset, fileSize);
+  for (const Entry& other : entries) {
+    if (other.offset > entries[i].offset) {
+      end = std::min<std::size_t>(end, other.offset);
+    }
+  }
+  return end;
+}
+
+std::string notFoundMessage(std::uint32_t uniqueID) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%06xno such UID.",
+                static_cast<unsigned>(uniqueID));
+  return text;
+}
+
+std::string hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
+  return text;
+}
+
+// The fixtures: the shipped samples and built databases that reach what the
+// samples do not.
+struct Fixture {
+  std::string name;
+  std::string bytes;
+  // The unique IDs that the record output is asked for.
+  std::vector<std::uint32_t> uniqueIDs;
+};
+
+Fixture fixture(std::string name, std::string bytes) {
+  std::vector<std::uint32_t> ids;
+  for (const Entry& entry : entriesOf(bytes)) {
+    if (std::find(ids.begin(), ids.end(), entry.uniqueID) == ids.end()) {
+      ids.push_back(entry.uniqueID);
+    }
+  }
+  ids.push_back(0xabcdef);  // In none of them.
+  return {std::move(name), std::move(bytes), std::move(ids)};
+}
+
+std::vector<Fixture> fixtures() {
+  std::vector<Fixture> all;
+  for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
+    std::string bytes = readFile(std::string(EXAMPLES_DIR) + "/" + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    all.push_back(fixture(name, bytes));
+  }
+
+  PdbDatabase memos{"MemoDB",
+                    {"Unfiled", "Sixteen-bytes-xy"},
+                    {{0x40, 1, memoData("one\ntwo")},
+                     {0xc0, 2, ""},  // No bytes: the same offset as the next.
+                     {0x01, 3, memoData("")},
+                     {0x00, 4, memoData("last")}}};
+  all.push_back(fixture("built memos", buildPdb(memos)));
+
+  PdbDatabase toDos{
+      "ToDoDB",
+      {"Unfiled", "Work"},
+      {{0x41, 1, toDoData(dueDate(2026, 12, 24), 0x81, "Done", "a note")},
+       {0x00, 2, toDoData(0xFFFF, 5, "Two\nlines", "")},
+       {0x00, 3, toDoData(dueDate(1904, 1, 1), 0x7f, "", "n")}}};
+  // A deleted record whose offset is the end of the file, as a handheld
+  // leaves one.
+  std::size_t end = buildPdb(toDos).size() + EntrySize;
+  toDos.records.push_back({0xc0, 4, "", static_cast<std::uint32_t>(end)});
+  all.push_back(fixture("built to-dos", buildPdb(toDos)));
+
+  std::vector<std::string> texts;
+  for (int i = 0; i < 19; ++i) {
+    texts.push_back("f" + std::to_string(i) + "\x01r");
+  }
+  texts[1] = "\x01reading only";
+  texts[18] = "note\nsecond line";
+  PdbDatabase addresses{
+      "AddressDB",
+      {"Unfiled"},
+      {// Phone kinds 8 to 12, which have no label.
+       {0x40, 1, addressData(0xCBA98, 0xFFFFFFFF, texts, 5)},
+       {0x00, 2, addressData(0, 0, {})},
+       {0x00, 3, addressData(0, 1u << 2, {"company alone"})},
+       // Real files use the top bits: no NUL opens this record.
+       {0x00, 4,
+        addressData(0x10000071, 1u << 3 | 1u << 4, {"03-111", "090-333"})}}};
+  all.push_back(fixture("built addresses", buildPdb(addresses)));
+  return all;
+}
+
+// The bytes of each case in one file without a name, rewritten for each: a
+// temporary file per case would cost ten times what the commands do.
+class ScratchFile {
+ public:
+  ScratchFile() : fd_(memfd_create("database.pdb", MFD_CLOEXEC)) {
+    if (fd_ < 0) {
+      throw std::runtime_error("memfd_create failed");
+    }
+  }
+  ~ScratchFile() { ::close(fd_); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  void hold(const std::string& bytes) {
+    if (::ftruncate(fd_, 0) != 0 ||
+        ::pwrite(fd_, bytes.data(), bytes.size(), 0) !=
+            static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("cannot write the memfd");
+    }
+  }
+
+  // Runs |command| on the file freshly opened, as the dispatcher gives it.
+  template <typename Command>
+  CommandResult run(Command command) {
+    InputFile file;
+    if (!file.open(("/proc/self/fd/" + std::to_string(fd_)).c_str())) {
+      throw std::runtime_error("cannot open the memfd");
+    }
+    std::ostringstream out;
+    CommandResult result;
+    try {
+      command(file, out);
+    } catch (const ErrorMessage& error) {
+      result.error = error.message;
+    }
+    result.out = out.str();
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+// What the commands gave for one case, in this process.
+struct Runs {
+  CommandResult listing;
+  std::vector<CommandResult> records;  // By the fixture's unique IDs.
+};
+
+Runs runInProcess(const std::string& bytes,
+                  const std::vector<std::uint32_t>& ids) {
+  static ScratchFile scratch;
+  scratch.hold(bytes);
+  Runs runs;
+  runs.listing = scratch.run(
+      [](InputFile& file, std::ostream& out) { listRecords(file, out); });
+  for (std::uint32_t id : ids) {
+    runs.records.push_back(
+        scratch.run([id](InputFile& file, std::ostream& out) {
+          printRecord(file, id, out);
+        }));
+  }
+  return runs;
+}
+
+bool isOneOf(const std::string& message,
+             const std::vector<std::string>& allowed) {
+  return std::find(allowed.begin(), allowed.end(), message) != allowed.end();
+}
+
+void expectClean(const std::string& bytes,
+                 const std::vector<std::uint32_t>& ids, const Runs& runs) {
+  EXPECT_TRUE(isOneOf(runs.listing.error, {"", EOFMessage, UnsupportedMessage}))
+      << runs.listing.error;
+  EXPECT_LE(runs.listing.out.size(),
+            recordCount(bytes) * (bytes.size() + LineOverhead));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const CommandResult& record = runs.records[i];
+    EXPECT_TRUE(isOneOf(record.error, {"", EOFMessage, UnsupportedMessage,
+                                       notFoundMessage(ids[i])}))
+        << record.error;
+    EXPECT_LE(record.out.size(), bytes.size() + RecordOverhead);
+    if (!record.error.empty()) {
+      EXPECT_EQ("", record.out) << "written before " << record.error;
+    }
+  }
+}
+
+// The binary must give what the commands gave, with the message as the one
+// line on standard error.
+void expectBinaryAgrees(const std::string& bytes,
+                        const std::vector<std::uint32_t>& ids,
+                        const Runs& runs) {
+  auto outcome = [](const CommandResult& result) {
+    if (result.error.empty()) {
+      return Outcome{0, result.out, ""};
+    }
+    return Outcome{2, result.out,
+                   "morvex: database.pdb: " + result.error + "\n"};
+  };
+  TempDir dir;
+  dir.write("database.pdb", bytes);
+  EXPECT_EQ(outcome(runs.listing),
+            runMorvex({"v", "database.pdb"}, dir.path()));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(outcome(runs.records[i]),
+              runMorvex({"p", "database.pdb", hex(ids[i])}, dir.path()));
+  }
+}
+
+// The first |count| lines of |listing|.
+std::string leadingLines(const std::string& listing, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    end = listing.find('\n', end) + 1;
+  }
+  return listing.substr(0, end);
+}
+
+// What a cut leaves: a name cut short is no database the tool knows; a cut
+// in the header or the index, or before the labels for the listing, is an
+// error with nothing written; and past them, the lines of the leading
+// records that lie wholly before the cut, and the texts of all records that
+// do, are those of the whole file.
+void expectCutKeepsWhatLiesBeforeIt(const Fixture& fixture, const Runs& whole,
+                                    std::size_t cut, const Runs& runs) {
+  std::vector<Entry> entries = entriesOf(fixture.bytes);
+  std::size_t nameEnd = fixture.bytes.find('\0');
+  std::size_t indexEnd = IndexOffset + EntrySize * entries.size();
+  std::size_t labelsEnd = indexEnd + LabelBlockSize;
+  CommandResult failed{"", cut <= nameEnd ? UnsupportedMessage : EOFMessage};
+  if (cut < labelsEnd) {
+    EXPECT_EQ(failed, runs.listing);
+  }
+  if (cut < indexEnd) {
+    for (const CommandResult& record : runs.records) {
+      EXPECT_EQ(failed, record);
+    }
+    return;
+  }
+
+  std::vector<bool> kept(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    kept[i] = recordEnd(entries, i, fixture.bytes.size()) <= cut;
+  }
+  if (labelsEnd <= cut) {
+    std::size_t leading =
+        std::find(kept.begin(), kept.end(), false) - kept.begin();
+    std::string lines = leadingLines(whole.listing.out, leading);
+    EXPECT_EQ(lines, runs.listing.out.substr(0, lines.size()));
+  }
+  for (std::size_t i = 0; i < fixture.uniqueIDs.size(); ++i) {
+    auto first = std::find_if(
+        entries.begin(), entries.end(),
+        [&](const Entry& e) { return e.uniqueID == fixture.uniqueIDs[i]; });
+    if (first != entries.end() && kept[first - entries.begin()]) {
+      SCOPED_TRACE("record " + hex(fixture.uniqueIDs[i]));
+      EXPECT_EQ(whole.records[i], runs.records[i]);
+    }
+  }
+}
+
+// Runs the cases of one fixture and sends every |stride|-th through the
+// binary too. Stops at the first case that fails: the rest would repeat it.
+class Sweeper {
+ public:
+  Sweeper(const Fixture& fixture, std::size_t stride)
+      : fixture_(fixture),
+        stride_(stride),
+        whole_(runInProcess(fixture.bytes, fixture.uniqueIDs)) {
+    EXPECT_EQ("", whole_.listing.error) << fixture.name;
+  }
+
+  // Every cut from |from| up to and including |to|.
+  void cuts(std::size_t from, std::size_t to) {
+    for (std::size_t cut = from; cut <= to && !testing::Test::HasFailure();
+         ++cut) {
+      SCOPED_TRACE(fixture_.name + " cut at " + std::to_string(cut));
+      std::string bytes = fixture_.bytes.substr(0, cut);
+      Runs runs = check(bytes, cut == fixture_.bytes.size());
+      expectCutKeepsWhatLiesBeforeIt(fixture_, whole_, cut, runs);
+    }
+  }
+
+  // Each byte from |from| up to |to| set in turn to the values that end or
+  // split a text, or make a number smallest or largest.
+  void bytes(std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to && !testing::Test::HasFailure(); ++at) {
+      for (std::uint8_t value : {0x00, 0xFF, 0x01, 0x0A}) {
+        if (static_cast<std::uint8_t>(fixture_.bytes[at]) != value) {
+          std::string bytes = fixture_.bytes;
+          setByte(bytes, at, value);
+          damaged("byte " + std::to_string(at) + " = " + hex(value), bytes);
+        }
+      }
+    }
+  }
+
+  // The numbers that decide how much is read: the record count and every
+  // offset, taken to their extremes and to their neighbours' values.
+  void numbers() {
+    std::size_t count = recordCount(fixture_.bytes);
+    for (std::size_t value :
+         {std::size_t{0}, std::size_t{1}, count - 1, count + 1,
+          std::size_t{0x7FFF}, std::size_t{0xFFFF}}) {
+      std::string bytes = fixture_.bytes;
+      bytes.replace(RecordCountOffset, 2,
+                    word(static_cast<std::uint16_t>(value)));
+      damaged("record count " + std::to_string(value & 0xFFFF), bytes);
+    }
+    const auto size = static_cast<std::uint32_t>(fixture_.bytes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      std::vector<std::uint32_t> offsets = {
+          0,        1,    RecordCountOffset, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+          size - 1, size, size + 1};
+      for (std::size_t j : {i - 1, i + 1}) {
+        if (j < count) {
+          offsets.push_back(
+              bigEndian(fixture_.bytes, IndexOffset + EntrySize * j, 4));
+        }
+      }
+      for (std::uint32_t offset : offsets) {
+        std::string bytes = fixture_.bytes;
+        bytes.replace(IndexOffset + EntrySize * i, 4, longWord(offset));
+        damaged("offset " + std::to_string(i) + " = " + hex(offset), bytes);
+      }
+    }
+  }
+
+ private:
+  void damaged(const std::string& what, const std::string& bytes) {
+    if (!testing::Test::HasFailure()) {
+      SCOPED_TRACE(fixture_.name + " " + what);
+      check(bytes, false);
+    }
+  }
+
+  Runs check(const std::string& bytes, bool throughTheBinary) {
+    Runs runs = runInProcess(bytes, fixture_.uniqueIDs);
+    expectClean(bytes, fixture_.uniqueIDs, runs);
+    if (throughTheBinary || cases_++ % stride_ == 0) {
+      expectBinaryAgrees(bytes, fixture_.uniqueIDs, runs);
+    }
+    return runs;
+  }
+
+  const Fixture& fixture_;
+  std::size_t stride_;
+  Runs whole_;
+  std::size_t cases_ = 0;
+};
+
+// The reader's buffer, where a number or a text may be split between two
+// reads.
+constexpr std::size_t ReaderBufferSize = 128 * 1024;
+constexpr std::size_t EdgeWindow = 24;
+
+// A database of each kind whose first record fills the file up to just
+// before the end of the reader's first buffer, so that the second record's
+// head and texts are read across it.
+std::vector<Fixture> largeFixtures() {
+  auto build = [](const char* name, auto filler, std::string second) {
+    PdbDatabase database{name, {"Unfiled"}, {{}, {}, {}}};
+    std::size_t first = firstRecordOffset(database);
+    database.records = {{0, 1, filler(ReaderBufferSize - 3 - first)},
+                        {0, 2, std::move(second)},
+                        {0, 3, filler(64)}};
+    return fixture(std::string("large ") + name, buildPdb(database));
+  };
+  return {
+      build(
+          "MemoDB",
+          [](std::size_t n) { return memoData(std::string(n - 1, 'm')); },
+          memoData("second\nrecord")),
+      build(
+          "ToDoDB",
+          [](std::size_t n) {
+            return toDoData(0xFFFF, 1, "filler", std::string(n - 11, 'n'));
+          },
+          toDoData(dueDate(2020, 2, 29), 0x82, "second", "note")),
+      build(
+          "AddressDB",
+          [](std::size_t n) {
+            return addressData(0, 1u << 18, {std::string(n - 10, 'a')});
+          },
+          addressData(0x21, 3, {"fa\x01mily", "given"})),
+  };
+}
+
+}  // namespace
+
+TEST(Sweep, EveryCutEndsCleanlyAndKeepsTheWholeRecords) {
+  for (const Fixture& f : fixtures()) {
+    Sweeper(f, CutStride).cuts(0, f.bytes.size());
+  }
+}
+
+TEST(Sweep, EveryOneByteDamageEndsCleanly) {
+  for (const Fixture& f : fixtures()) {
+    Sweeper sweeper(f, DamageStride);
+    sweeper.bytes(0, f.bytes.size());
+    sweeper.numbers();
+  }
+}
+
+TEST(Sweep, CutsAndDamageWhereTheReadersBufferEndsEndCleanly) {
+  for (const Fixture& f : largeFixtures()) {
+    ASSERT_GT(f.bytes.size(), ReaderBufferSize + EdgeWindow) << f.name;
+    Sweeper sweeper(f, CutStride);
+    sweeper.cuts(ReaderBufferSize - EdgeWindow, ReaderBufferSize + EdgeWindow);
+    sweeper.bytes(ReaderBufferSize - EdgeWindow, ReaderBufferSize + EdgeWindow);
+  }
+}
