@@ -19,10 +19,6 @@ namespace {
 constexpr std::string_view NoDueDateBlank = "           ";
 constexpr std::string_view NoteMarker = " [Note]";
 
-void put(std::streambuf& sink, std::string_view text) {
-  sink.sputn(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 // Writes |value| in decimal, right-aligned with spaces to |width|, and
 // returns the end.
 char* putDecimal(char* p, unsigned value, int width = 0) {
@@ -67,14 +63,14 @@ void writeHead(std::streambuf& sink, const RecordEntry& entry,
     head[10 - i] = HexDigits[entry.uniqueID >> (4 * i) & 0xF];
   }
   sink.sputn(head, sizeof head);
-  put(sink, columns[entry.attributes & CategoryMask]);
+  putText(sink, columns[entry.attributes & CategoryMask]);
 }
 
 void writeToDoSummary(InputFile& file, std::ostream& out) {
   std::streambuf& sink = *out.rdbuf();
   std::uint16_t word = readWord(file);
   if (word == NoDueDate) {
-    put(sink, NoDueDateBlank);
+    putText(sink, NoDueDateBlank);
   } else {
     DueDate due = decodeDueDate(word);
     char date[16];
@@ -98,7 +94,7 @@ void writeToDoSummary(InputFile& file, std::ostream& out) {
   *p++ = ' ';
   sink.sputn(status, p - status);
   if (hasNote(file, copyLine(file, out))) {
-    put(sink, NoteMarker);
+    putText(sink, NoteMarker);
   }
 }
 

@@ -57,10 +57,6 @@ constexpr std::string_view ReadingSuffix = "";
 
 constexpr std::size_t LabelWidth = 9;
 
-void put(std::streambuf& sink, std::string_view text) {
-  sink.sputn(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 void writeToDo(InputFile& file, std::ostream& out) {
   std::streambuf& sink = *out.rdbuf();
   readWord(file);     // The due date is not part of the text.
@@ -84,7 +80,7 @@ void writeAddress(InputFile& file, std::ostream& out) {
     for (std::size_t i = label.size(); i < LabelWidth; ++i) {
       sink.sputc(' ');
     }
-    put(sink, label);
+    putText(sink, label);
     copyWithReading(file, ReadingPrefix, ReadingSuffix, out);
     sink.sputc('\n');
     sink.pubsync();

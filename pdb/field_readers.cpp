@@ -46,12 +46,6 @@ int copyUntil(InputFile& file, std::streambuf* sink, int stop) {
   }
 }
 
-void write(std::streambuf* sink, std::string_view text) {
-  if (sink) {
-    sink->sputn(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-}
-
 }  // namespace
 
 std::uint8_t readByte(InputFile& file) {
@@ -85,14 +79,14 @@ int copyPrimary(InputFile& file, std::ostream& out) {
 
 int copyWithReading(InputFile& file, std::string_view prefix,
                     std::string_view suffix, std::ostream& out) {
-  std::streambuf* sink = out.rdbuf();
-  int end = copyUntil(file, sink, ReadingSeparator);
+  std::streambuf& sink = *out.rdbuf();
+  int end = copyUntil(file, &sink, ReadingSeparator);
   if (end != ReadingSeparator) {
     return end;
   }
-  write(sink, prefix);
-  end = copyUntil(file, sink, NoStop);
-  write(sink, suffix);
+  putText(sink, prefix);
+  end = copyUntil(file, &sink, NoStop);
+  putText(sink, suffix);
   return end;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <streambuf>
 #include <string_view>
 
 #include "pdb/input_file.h"
@@ -20,6 +21,12 @@ constexpr unsigned char ReadingSeparator = 0x01;
 inline std::uint32_t decodeLong(const unsigned char* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Writes |text| unchanged, with no field width: the copiers and the commands
+// write straight to the stream's buffer.
+inline void putText(std::streambuf& sink, std::string_view text) {
+  sink.sputn(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // Each raises UnexpectedEOF when the file ends inside the number. readWord
