@@ -160,3 +160,55 @@ TEST_F(EndToEnd, WriteFailuresAreReported) {
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
       runMorvex({"v", "MemoDB.pdb"}, dir_.path(), "/dev/full"));
 }
+
+TEST(EndToEndExamples, WorkedExamplesThroughTheBinary) {
+  const std::vector<std::string> labels = {"Unfiled", "Business", "Personal"};
+  TempDir dir;
+  dir.write("MemoDB.pdb",
+            buildPdb({"MemoDB", labels,
+                      {{0x41, 0x13a7, memoData("Shopping list\nmilk, eggs")}}}));
+  dir.write("ToDoDB.pdb",
+            buildPdb({"ToDoDB", labels,
+                      {{0x00, 0x13a8,
+                        toDoData(dueDate(2004, 3, 7), 0x02, "Call the office",
+                                 "Room 12")},
+                       {0x00, 0x13a9, toDoData(0xFFFF, 0x01, "Pay rent", "")},
+                       {0x00, 0x13ab,
+                        toDoData(0, 0x82, "Buy milk", "2 litres, low fat")}}}));
+  const std::string yamada = "\x8e\x52\x93\x63\x01\x82\xe2\x82\xdc\x82\xbe";
+  const std::string taro = "\x91\xbe\x98\x59\x01\x82\xbd\x82\xeb\x82\xa4";
+  dir.write("AddressDB.pdb",
+            buildPdb({"AddressDB", labels,
+                      {{0x92, 0x13aa,
+                        addressData(0x71, 0x4001b,
+                                    {yamada, taro, "03-111-222", "090-333-444",
+                                     "Call-after-5pm"})}}}));
+  const std::string reading = "\n (\x93\xc7\x82\xdd)  ";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"v", "MemoDB.pdb"}, "-X-- 0013a7 (Business) Shopping list\n"},
+      {{"v", "ToDoDB.pdb"},
+       "---- 0013a8 ( Unfiled) 2004/ 3/7 [ ] 2 Call the office [Note]\n"
+       "---- 0013a9 ( Unfiled)            [ ] 1 Pay rent\n"
+       "---- 0013ab ( Unfiled) 1904/ 0/0 [x] 2 Buy milk [Note]\n"},
+      {{"v", "AddressDB.pdb"},
+       "D--S 0013aa (Personal) \x8e\x52\x93\x63 \x91\xbe\x98\x59\n"},
+      {{"p", "MemoDB.pdb", "13a7"}, "Shopping list\nmilk, eggs"},
+      {{"p", "ToDoDB.pdb", "13ab"}, "[Buy milk]2 litres, low fat"},
+      {{"p", "AddressDB.pdb", "13aa"},
+       "       \x90\xa9\x8e\x52\x93\x63" + reading + "\x82\xe2\x82\xdc\x82\xbe\n"
+       "       \x96\xbc\x91\xbe\x98\x59" + reading + "\x82\xbd\x82\xeb\x82\xa4\n"
+       "     \x8e\xa9\x91\xee" "03-111-222\n"
+       "     \x8c\x67\x91\xd1" "090-333-444\n"
+       "        \n"
+       "Call-after-5pm\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EQ((Outcome{0, c.out, ""}), runMorvex(c.args, dir.path()));
+  }
+  EXPECT_EQ((Outcome{2, "", "morvex: AddressDB.pdb: 001a2bno such UID.\n"}),
+            runMorvex({"p", "AddressDB.pdb", "1a2b"}, dir.path()));
+}
