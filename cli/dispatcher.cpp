@@ -62,7 +62,7 @@ void writeRecordFile(InputFile& database, const char* uid) {
   // Created, or emptied, before the lookup: the file exists after every run
   // that got this far, empty when the record is not there.
   OutputFile output;
-  if (!output.open(name.c_str())) {
+  if (!output.open(name.c_str(), database)) {
     throw ErrorMessage("can't open the file.");
   }
   std::ostream out(output.buffer());

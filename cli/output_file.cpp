@@ -95,11 +95,18 @@ int OutputBuffer::sync() {
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::open(const char* path) {
-  fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  if (fd_ < 0) {
+bool OutputFile::open(const char* path, const InputFile& database) {
+  // Emptied only once it is known not to be the database.
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+  if (fd < 0) {
     return false;
   }
+  if (database.isSameFile(fd) ||
+      (isRegularFile(fd) && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
   buffer_.reset(new OutputBuffer(fd_));
   return true;
 }

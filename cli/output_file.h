@@ -6,6 +6,8 @@
 #include <memory>
 #include <streambuf>
 
+#include "pdb/input_file.h"
+
 // A stream buffer whose every sync is a single write(2) of what it holds,
 // and which remembers whether any write failed. Nothing is held beyond the
 // buffer: a long text goes out in buffer-sized writes, or in one write when
@@ -44,7 +46,8 @@ class OutputBuffer : public std::streambuf {
 };
 
 // The file that the e command writes, created when missing and emptied
-// otherwise, with the permission bits 0664 less the umask.
+// otherwise, with the permission bits 0664 less the umask. It is never the
+// database itself: emptying that would destroy the record before it is read.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -52,8 +55,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Returns false, with errno set, when the file cannot be opened.
-  bool open(const char* path);
+  // Returns false when the file cannot be opened, or is |database|.
+  bool open(const char* path, const InputFile& database);
 
   // Writes out what is buffered and closes the file. Returns false when any
   // byte could not be written.

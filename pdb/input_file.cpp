@@ -25,8 +25,11 @@ bool InputFile::open(const char* path) {
     return false;
   }
   struct stat status;
-  size_ = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size)
-                                    : 0;
+  if (::fstat(fd, &status) == 0) {
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+  }
   void* buffer = std::aligned_alloc(PageSize, BufferSize);
   if (!buffer) {
     ::close(fd);
@@ -35,6 +38,12 @@ bool InputFile::open(const char* path) {
   buffer_.reset(static_cast<unsigned char*>(buffer));
   fd_ = fd;
   return true;
+}
+
+bool InputFile::isSameFile(int fd) const {
+  struct stat status;
+  return fd_ >= 0 && ::fstat(fd, &status) == 0 && status.st_dev == device_ &&
+         status.st_ino == inode_;
 }
 
 void InputFile::FreeBuffer::operator()(unsigned char* buffer) const {

@@ -8,6 +8,8 @@
 #ifndef MORVEX_PDB_INPUT_FILE_H_
 #define MORVEX_PDB_INPUT_FILE_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +47,9 @@ class InputFile {
   // The size the file had when it was opened.
   std::uint64_t size() const { return size_; }
 
+  // Whether the open descriptor |fd| refers to this same file.
+  bool isSameFile(int fd) const;
+
   // The bytes buffered from the current position on, refilling the buffer
   // when it is used up. An empty span means the file has ended (and sets the
   // indicator). Nothing is consumed until consume is called.
@@ -63,6 +68,8 @@ class InputFile {
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   // Blocks are read from page-aligned file offsets into a page-aligned
   // buffer: some processors copy from the page cache at a fraction of their
   // speed when source and destination sit at other offsets within a page.

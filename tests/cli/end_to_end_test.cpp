@@ -132,6 +132,19 @@ TEST_F(EndToEnd, ExportWritesTheRecordToTheUIDNamedFile) {
             run({"e", "MemoDB.pdb", "no/such/dir/13a7"}));
 }
 
+TEST_F(EndToEnd, ExportNeverEmptiesTheDatabaseItself) {
+  std::string database = file("MemoDB.pdb");
+  dir_.write("13a7.txt", database);
+  std::filesystem::create_hard_link(dir_.path() + "/MemoDB.pdb",
+                                    dir_.path() + "/1a2b.txt");
+  EXPECT_EQ((Outcome{2, "", "morvex: 13a7.txt: can't open the file.\n"}),
+            run({"e", "13a7.txt", "13a7"}));
+  EXPECT_EQ((Outcome{2, "", "morvex: MemoDB.pdb: can't open the file.\n"}),
+            run({"e", "MemoDB.pdb", "1a2b"}));
+  EXPECT_EQ(database, file("13a7.txt"));
+  EXPECT_EQ(database, file("MemoDB.pdb"));
+}
+
 TEST_F(EndToEnd, TheExportedFileHasMode0664LessTheUmask) {
   mode_t old = umask(022);
   run({"e", "MemoDB.pdb", "13a7"});
