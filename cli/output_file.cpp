@@ -7,14 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
 constexpr std::size_t BufferSize = 128 * 1024;
-constexpr std::size_t PageSize = 4096;
 
 bool isRegularFile(int fd) {
   struct stat status;
@@ -23,17 +20,10 @@ bool isRegularFile(int fd) {
 
 }  // namespace
 
-void OutputBuffer::FreeBuffer::operator()(char* buffer) const {
-  std::free(buffer);
-}
-
 OutputBuffer::OutputBuffer(int fd)
     : fd_(fd),
       gather_(isRegularFile(fd)),
-      buffer_(static_cast<char*>(std::aligned_alloc(PageSize, BufferSize))) {
-  if (!buffer_) {
-    throw std::bad_alloc();
-  }
+      buffer_(allocatePageBuffer<char>(BufferSize)) {
   setp(buffer_.get(), buffer_.get() + BufferSize);
 }
 

@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "pdb/input_file.h"
+#include "pdb/page_buffer.h"
 
 // A stream buffer whose every sync is a single write(2) of what it holds,
 // and which remembers whether any write failed. Nothing is held beyond the
@@ -32,16 +33,12 @@ class OutputBuffer : public std::streambuf {
   void writeAll(const char* bytes, std::size_t count);
   void drain();
 
-  struct FreeBuffer {
-    void operator()(char* buffer) const;
-  };
-
   int fd_;
   // Whole page-aligned buffers go to a regular file at page-aligned offsets:
   // the kernel copies those several times faster than a span that sits at
   // another offset within its page than its place in the file.
   bool gather_;
-  std::unique_ptr<char[], FreeBuffer> buffer_;
+  PageBuffer<char> buffer_;
   bool failed_ = false;
 };
 

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 InputFile::InputFile() = default;
 
@@ -25,29 +23,23 @@ bool InputFile::open(const char* path) {
     return false;
   }
   struct stat status;
-  if (::fstat(fd, &status) == 0) {
-    size_ = static_cast<std::uint64_t>(status.st_size);
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
-  }
-  void* buffer = std::aligned_alloc(PageSize, BufferSize);
-  if (!buffer) {
+  size_ = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size)
+                                    : 0;
+  try {
+    buffer_ = allocatePageBuffer<unsigned char>(BufferSize);
+  } catch (...) {
     ::close(fd);
-    throw std::bad_alloc();
+    throw;
   }
-  buffer_.reset(static_cast<unsigned char*>(buffer));
   fd_ = fd;
   return true;
 }
 
 bool InputFile::isSameFile(int fd) const {
-  struct stat status;
-  return fd_ >= 0 && ::fstat(fd, &status) == 0 && status.st_dev == device_ &&
-         status.st_ino == inode_;
-}
-
-void InputFile::FreeBuffer::operator()(unsigned char* buffer) const {
-  std::free(buffer);
+  struct stat mine;
+  struct stat theirs;
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 bool InputFile::refill() {

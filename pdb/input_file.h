@@ -8,12 +8,11 @@
 #ifndef MORVEX_PDB_INPUT_FILE_H_
 #define MORVEX_PDB_INPUT_FILE_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
+
+#include "pdb/page_buffer.h"
 
 class InputFile {
  public:
@@ -64,19 +63,12 @@ class InputFile {
   bool refill();
 
   static constexpr std::size_t BufferSize = 128 * 1024;
-  static constexpr std::size_t PageSize = 4096;
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  // Blocks are read from page-aligned file offsets into a page-aligned
-  // buffer: some processors copy from the page cache at a fraction of their
-  // speed when source and destination sit at other offsets within a page.
-  struct FreeBuffer {
-    void operator()(unsigned char* buffer) const;
-  };
-  std::unique_ptr<unsigned char[], FreeBuffer> buffer_;
+  // Filled from page-aligned file offsets, so that its bytes sit at the
+  // offsets within a page that they have in the page cache.
+  PageBuffer<unsigned char> buffer_;
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.
   std::size_t position_ = 0;       // Next byte to hand out, <= length_.
