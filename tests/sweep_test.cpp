@@ -5,21 +5,13 @@
 // Every case runs in this process; a fixed sample also runs through the
 // built binary, which must give the same bytes with one report line.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "cli/error_message.h"
-#include "commands/list_records.h"
-#include "commands/print_record.h"
-#include "pdb/input_file.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -171,49 +163,6 @@ std::vector<Fixture> fixtures() {
   return all;
 }
 
-// The bytes of each case in one file without a name, rewritten for each: a
-// temporary file per case would cost ten times what the commands do.
-class ScratchFile {
- public:
-  ScratchFile() : fd_(memfd_create("database.pdb", MFD_CLOEXEC)) {
-    if (fd_ < 0) {
-      throw std::runtime_error("memfd_create failed");
-    }
-  }
-  ~ScratchFile() { ::close(fd_); }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  void hold(const std::string& bytes) {
-    if (::ftruncate(fd_, 0) != 0 ||
-        ::pwrite(fd_, bytes.data(), bytes.size(), 0) !=
-            static_cast<ssize_t>(bytes.size())) {
-      throw std::runtime_error("cannot write the memfd");
-    }
-  }
-
-  // Runs |command| on the file freshly opened, as the dispatcher gives it.
-  template <typename Command>
-  CommandResult run(Command command) {
-    InputFile file;
-    if (!file.open(("/proc/self/fd/" + std::to_string(fd_)).c_str())) {
-      throw std::runtime_error("cannot open the memfd");
-    }
-    std::ostringstream out;
-    CommandResult result;
-    try {
-      command(file, out);
-    } catch (const ErrorMessage& error) {
-      result.error = error.message;
-    }
-    result.out = out.str();
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 // What the commands gave for one case, in this process.
 struct Runs {
   CommandResult listing;
@@ -222,16 +171,10 @@ struct Runs {
 
 Runs runInProcess(const std::string& bytes,
                   const std::vector<std::uint32_t>& ids) {
-  static ScratchFile scratch;
-  scratch.hold(bytes);
   Runs runs;
-  runs.listing = scratch.run(
-      [](InputFile& file, std::ostream& out) { listRecords(file, out); });
+  runs.listing = listBytes(bytes);
   for (std::uint32_t id : ids) {
-    runs.records.push_back(
-        scratch.run([id](InputFile& file, std::ostream& out) {
-          printRecord(file, id, out);
-        }));
+    runs.records.push_back(printBytes(bytes, id));
   }
   return runs;
 }

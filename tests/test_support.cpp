@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,13 +49,19 @@ std::string readFile(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> openBytes(const std::string& bytes) {
-  TempDir dir;
-  std::string path = dir.write("database.pdb", bytes);
-  auto file = std::make_unique<InputFile>();
-  if (!file->open(path.c_str())) {
-    throw std::runtime_error("cannot open " + path);
+  // A file in memory: thousands of cases a second, and no name to clean up.
+  int fd = memfd_create("database.pdb", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) !=
+                    static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("cannot write a memfd");
   }
-  return file;  // The directory goes; the open file stays readable.
+  auto file = std::make_unique<InputFile>();
+  bool opened = file->open(("/proc/self/fd/" + std::to_string(fd)).c_str());
+  ::close(fd);  // The reader holds its own descriptor of the same file.
+  if (!opened) {
+    throw std::runtime_error("cannot open the memfd");
+  }
+  return file;
 }
 
 void PrintTo(const CommandResult& result, std::ostream* out) {
