@@ -1,10 +1,15 @@
 // The command dispatcher, the one place where errors are reported.
 #include "cli/dispatcher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -24,50 +29,90 @@ constexpr std::string_view UsageText =
     "       morvex e MemoDB.pdb UID\n"
     "       morvex p MemoDB.pdb UID\n";
 
-// Standard error is unbuffered and tied to standard output, so whatever a
-// command wrote comes out before the line; the line goes out in one write.
-void writeErrorLine(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+// One line on standard error, in one system call and without allocating:
+// it also tells that memory ran out. Whatever a command wrote is out
+// already, since its output was flushed when it went out of scope.
+void writeErrorLine(std::initializer_list<std::string_view> parts) {
+  iovec pieces[8];
+  int count = 0;
+  for (std::string_view part : parts) {
+    pieces[count++] = {const_cast<char*>(part.data()), part.size()};
+  }
+  pieces[count++] = {const_cast<char*>("\n"), 1};
+  while (::writev(STDERR_FILENO, pieces, count) < 0 && errno == EINTR) {
+  }
 }
 
-// Gives std::cout a buffer whose writes are seen to fail, for the length of
-// one command.
-class StandardOutput {
- public:
-  StandardOutput() : buffer_(STDOUT_FILENO), saved_(std::cout.rdbuf(&buffer_)) {}
-  ~StandardOutput() {
-    std::cout.flush();
-    std::cout.rdbuf(saved_);
+// Writes out what |out| holds; raises |failure| when any byte was lost.
+void finish(OutputFile& out, const char* failure) {
+  out.flush();
+  if (out.failed()) {
+    throw ErrorMessage(failure);
   }
-  StandardOutput(const StandardOutput&) = delete;
-  StandardOutput& operator=(const StandardOutput&) = delete;
+}
 
-  // Writes out what is buffered; raises when some output was lost.
-  void finish() {
-    std::cout.flush();
-    if (buffer_.failed()) {
-      throw ErrorMessage("can't write to standard output.");
+bool isRegularFile(const struct stat& status) {
+  return S_ISREG(status.st_mode);
+}
+
+void writeToStandardOutput(InputFile& database, char command,
+                           const char* uid) {
+  struct stat status;
+  bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && isRegularFile(status);
+  OutputFile out(STDOUT_FILENO, regular);
+  if (command == 'v') {
+    listRecords(database, out);
+  } else {
+    printRecord(database, parseUniqueID(uid), out);
+  }
+  finish(out, "can't write to standard output.");
+}
+
+// Closes its descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
     }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  // Closes it now; false when the system reports a failure, as it may for
+  // a write that it deferred.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
   }
 
  private:
-  OutputBuffer buffer_;
-  std::streambuf* saved_;
+  int fd_;
 };
 
 void writeRecordFile(InputFile& database, const char* uid) {
   std::string name = std::string(uid) + ".txt";
-  // Created, or emptied, before the lookup: the file exists after every run
-  // that got this far, empty when the record is not there.
-  OutputFile output;
-  if (!output.open(name.c_str(), database)) {
+  // Created before the lookup, so that it exists after every run that got
+  // this far, empty when the record is not there; but emptied only once it
+  // is known not to be the database, and once its buffer is there.
+  Descriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
+  struct stat status;
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
+      database.isSameFile(status)) {
     throw ErrorMessage("can't open the file.");
   }
-  std::ostream out(output.buffer());
-  printRecord(database, parseUniqueID(uid), out);
-  if (!output.close()) {
+  {
+    OutputFile out(file.get(), isRegularFile(status));
+    if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
+      throw ErrorMessage("can't open the file.");
+    }
+    printRecord(database, parseUniqueID(uid), out);
+    finish(out, "can't write the file.");
+  }
+  if (!file.close()) {
     throw ErrorMessage("can't write the file.");
   }
 }
@@ -105,44 +150,38 @@ std::uint32_t parseUniqueID(const char* text) {
 
 int dispatch(int argc, char** argv) {
   if (argc <= 2) {
-    std::cerr.write(UsageText.data(),
-                    static_cast<std::streamsize>(UsageText.size()));
+    while (::write(STDERR_FILENO, UsageText.data(), UsageText.size()) < 0 &&
+           errno == EINTR) {
+    }
     return ExitUsage;
   }
   const std::string_view program = argv[0];
   const char* path = argv[2];
   const char command = argv[1][0];
   if (command != 'v' && command != 'e' && command != 'p') {
-    writeErrorLine(std::string(program) + ": " + argv[1] +
-                   "unsupported command.");
+    writeErrorLine({program, ": ", argv[1], "unsupported command."});
     return ExitReported;
   }
   if (command != 'v' && argc <= 3) {
-    writeErrorLine(std::string(program) + ": -" + command +
-                   " option needs UID.");
+    writeErrorLine({program, ": -", {&command, 1}, " option needs UID."});
     return ExitReported;
   }
-  InputFile database;
-  if (!database.open(path)) {
-    std::perror(path);
-    return ExitNotOpened;
-  }
-  StandardOutput standardOutput;
   try {
-    switch (command) {
-      case 'v':
-        listRecords(database, std::cout);
-        break;
-      case 'p':
-        printRecord(database, parseUniqueID(argv[3]), std::cout);
-        break;
-      case 'e':
-        writeRecordFile(database, argv[3]);
-        break;
+    InputFile database;
+    if (!database.open(path)) {
+      std::perror(path);
+      return ExitNotOpened;
     }
-    standardOutput.finish();
+    if (command == 'e') {
+      writeRecordFile(database, argv[3]);
+    } else {
+      writeToStandardOutput(database, command, argv[3]);
+    }
   } catch (const ErrorMessage& error) {
-    writeErrorLine(std::string(program) + ": " + path + ": " + error.message);
+    writeErrorLine({program, ": ", path, ": ", error.message});
+    return ExitReported;
+  } catch (const std::bad_alloc&) {
+    writeErrorLine({program, ": ", path, ": ", AllocationFailure});
     return ExitReported;
   }
   return ExitSuccess;

@@ -6,6 +6,9 @@
 #include <exception>
 #include <string>
 
+// What is reported when memory runs out, wherever that happens.
+constexpr const char* AllocationFailure = "memory allocation error.";
+
 class ErrorMessage : public std::exception {
  public:
   // Keeps its own copy of |text|, so the caller's buffer may go at once.

@@ -1,69 +1,79 @@
-// Output over a file descriptor: standard output, and the file that the e
-// command writes.
+// Where the commands write: a buffer over a file descriptor (standard output,
+// or the file of the e command), or over memory for the tests.
 #ifndef MORVEX_CLI_OUTPUT_FILE_H_
 #define MORVEX_CLI_OUTPUT_FILE_H_
 
-#include <memory>
-#include <streambuf>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
 
-#include "pdb/input_file.h"
 #include "pdb/page_buffer.h"
 
-// A stream buffer whose every sync is a single write(2) of what it holds,
-// and which remembers whether any write failed. Nothing is held beyond the
-// buffer: a long text goes out in buffer-sized writes, or in one write when
-// the descriptor is no regular file.
-class OutputBuffer : public std::streambuf {
- public:
-  // Does not take ownership of |fd|.
-  explicit OutputBuffer(int fd);
-  ~OutputBuffer() override;
-  OutputBuffer(const OutputBuffer&) = delete;
-  OutputBuffer& operator=(const OutputBuffer&) = delete;
-
-  // Whether some byte could not be written.
-  bool failed() const { return failed_; }
-
- protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int sync() override;
-
- private:
-  void writeAll(const char* bytes, std::size_t count);
-  void drain();
-
-  int fd_;
-  // Whole page-aligned buffers go to a regular file at page-aligned offsets:
-  // the kernel copies those several times faster than a span that sits at
-  // another offset within its page than its place in the file.
-  bool gather_;
-  PageBuffer<char> buffer_;
-  bool failed_ = false;
-};
-
-// The file that the e command writes, created when missing and emptied
-// otherwise, with the permission bits 0664 less the umask. It is never the
-// database itself: emptying that would destroy the record before it is read.
+// Every flush is a single write(2) of what is buffered, and a failed write
+// is remembered rather than raised, so that the caller decides what to
+// report. Nothing is held beyond the buffer: a long text goes out in
+// buffer-sized writes, or in one write of each long span when the
+// descriptor is no regular file.
 class OutputFile {
  public:
-  OutputFile() = default;
+  static constexpr std::size_t BufferSize = 128 * 1024;
+
+  // Collects everything written; text() returns it.
+  OutputFile();
+  // Writes to |fd|, which stays the caller's. |regularFile| tells whether
+  // it is one, as fstat(2) found it.
+  OutputFile(int fd, bool regularFile);
+  // Flushes what is left.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Returns false when the file cannot be opened, or is |database|.
-  bool open(const char* path, const InputFile& database);
+  void put(char c) {
+    if (next_ == end_) {
+      drain();
+    }
+    *next_++ = c;
+  }
 
-  // Writes out what is buffered and closes the file. Returns false when any
-  // byte could not be written.
-  bool close();
+  void write(const char* bytes, std::size_t count) {
+    if (count <= static_cast<std::size_t>(end_ - next_)) {
+      copy(bytes, count);
+      return;
+    }
+    writeLong(bytes, count);
+  }
 
-  std::streambuf* buffer() { return buffer_.get(); }
+  void write(std::string_view text) { write(text.data(), text.size()); }
+
+  // Hands what is buffered to the descriptor (or to memory).
+  void flush() { drain(); }
+
+  // Whether some byte could not be written.
+  bool failed() const { return failed_; }
+
+  // What the in-memory form holds, flushed or not.
+  const std::string& text();
 
  private:
-  int fd_ = -1;
-  std::unique_ptr<OutputBuffer> buffer_;
+  void copy(const char* bytes, std::size_t count) {
+    std::memcpy(next_, bytes, count);
+    next_ += count;
+  }
+  void writeLong(const char* bytes, std::size_t count);
+  void drain();
+  void writeAll(const char* bytes, std::size_t count);
+
+  int fd_ = -1;  // None: the bytes go to memory_.
+  // Whole page-aligned buffers go to a regular file at page-aligned offsets:
+  // the kernel copies those several times faster than a span that sits at
+  // another offset within its page than its place in the file.
+  bool gather_ = false;
+  bool failed_ = false;
+  PageBuffer<char> buffer_;
+  char* next_;
+  char* end_;
+  std::string memory_;
 };
 
 #endif  // MORVEX_CLI_OUTPUT_FILE_H_

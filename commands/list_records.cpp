@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -49,28 +48,28 @@ std::string categoryColumn(std::string_view label, std::size_t width) {
 
 // The marks, the unique ID and the category column: everything of a line
 // that comes from the index entry alone.
-void writeHead(std::streambuf& sink, const RecordEntry& entry,
+void writeHead(OutputFile& out, const RecordEntry& entry,
                const std::string (&columns)[CategoryCount]) {
   static constexpr char HexDigits[] = "0123456789abcdef";
   char head[11];
-  std::uint8_t marks = entry.attributes;
+  std::uint8_t marks = entry.attributes();
   head[0] = marks & DeleteMark ? 'D' : '-';
   head[1] = marks & DirtyMark ? 'X' : '-';
   head[2] = marks & BusyMark ? 'B' : '-';
   head[3] = marks & SecretMark ? 'S' : '-';
   head[4] = ' ';
+  std::uint32_t uniqueID = entry.uniqueID();
   for (int i = 0; i < 6; ++i) {
-    head[10 - i] = HexDigits[entry.uniqueID >> (4 * i) & 0xF];
+    head[10 - i] = HexDigits[uniqueID >> (4 * i) & 0xF];
   }
-  sink.sputn(head, sizeof head);
-  putText(sink, columns[entry.attributes & CategoryMask]);
+  out.write(head, sizeof head);
+  out.write(columns[marks & CategoryMask]);
 }
 
-void writeToDoSummary(InputFile& file, std::ostream& out) {
-  std::streambuf& sink = *out.rdbuf();
+void writeToDoSummary(InputFile& file, OutputFile& out) {
   std::uint16_t word = readWord(file);
   if (word == NoDueDate) {
-    putText(sink, NoDueDateBlank);
+    out.write(NoDueDateBlank);
   } else {
     DueDate due = decodeDueDate(word);
     char date[16];
@@ -80,25 +79,21 @@ void writeToDoSummary(InputFile& file, std::ostream& out) {
     *p++ = '/';
     p = putDecimal(p, due.day);
     *p++ = ' ';
-    sink.sputn(date, p - date);
+    out.write(date, static_cast<std::size_t>(p - date));
   }
   // The line stays unfinished here when the record stops short of its
   // priority: there is no priority to show.
-  int byte = file.getByte();
-  if (byte == InputFile::EndOfFile) {
-    throw UnexpectedEOF();
-  }
-  Priority priority = decodePriority(static_cast<std::uint8_t>(byte));
+  Priority priority = decodePriority(readByte(file));
   char status[16] = {'[', priority.completed ? 'x' : ' ', ']', ' '};
   char* p = putDecimal(status + 4, priority.level);
   *p++ = ' ';
-  sink.sputn(status, p - status);
+  out.write(status, static_cast<std::size_t>(p - status));
   if (hasNote(file, copyLine(file, out))) {
-    putText(sink, NoteMarker);
+    out.write(NoteMarker);
   }
 }
 
-void writeAddressSummary(InputFile& file, std::ostream& out) {
+void writeAddressSummary(InputFile& file, OutputFile& out) {
   AddressHead head = readAddressHead(file);
   // Only texts that the record itself stores: a further copy would run on
   // into the next record.
@@ -107,12 +102,12 @@ void writeAddressSummary(InputFile& file, std::ostream& out) {
     return;
   }
   if (copyPrimary(file, out) != InputFile::EndOfFile && stored >= 2) {
-    out.rdbuf()->sputc(' ');
+    out.put(' ');
     copyPrimary(file, out);
   }
 }
 
-void writeSummary(DatabaseKind kind, InputFile& file, std::ostream& out) {
+void writeSummary(DatabaseKind kind, InputFile& file, OutputFile& out) {
   switch (kind) {
     case DatabaseKind::Memo:
       copyLine(file, out);
@@ -130,7 +125,7 @@ void writeSummary(DatabaseKind kind, InputFile& file, std::ostream& out) {
 
 }  // namespace
 
-int listRecords(InputFile& file, std::ostream& out) {
+int listRecords(InputFile& file, OutputFile& out) {
   DatabaseKind kind = detectKind(file);
   if (kind == DatabaseKind::Unsupported) {
     throw UnsupportedPDB();
@@ -147,15 +142,14 @@ int listRecords(InputFile& file, std::ostream& out) {
     columns[category] = categoryColumn(labels.label(category), width);
   }
 
-  std::streambuf& sink = *out.rdbuf();
   for (std::size_t i = 0; i < index.size(); ++i) {
-    writeHead(sink, index[i], columns);
+    writeHead(out, index[i], columns);
     if (!hasNoData(index, i, file.size())) {
-      file.seek(index[i].offset);
+      file.seek(index[i].offset());
       writeSummary(kind, file, out);
     }
-    sink.sputc('\n');
-    sink.pubsync();
+    out.put('\n');
+    out.flush();
   }
   return 0;
 }

@@ -2,8 +2,7 @@
 #ifndef MORVEX_COMMANDS_LIST_RECORDS_H_
 #define MORVEX_COMMANDS_LIST_RECORDS_H_
 
-#include <ostream>
-
+#include "cli/output_file.h"
 #include "pdb/input_file.h"
 
 // Writes the line of every record of the database |file|, opened and at its
@@ -14,6 +13,6 @@
 // Raises UnsupportedPDB for a database of another kind and UnexpectedEOF
 // when the file ends inside a number; the lines written until then stay
 // written, the last one unfinished.
-int listRecords(InputFile& file, std::ostream& out);
+int listRecords(InputFile& file, OutputFile& out);
 
 #endif  // MORVEX_COMMANDS_LIST_RECORDS_H_

@@ -1,9 +1,7 @@
 // The record text, with the Shift_JIS labels of the address book.
 #include "commands/print_record.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <streambuf>
 #include <string_view>
 
 #include "cli/error_message.h"
@@ -57,20 +55,18 @@ constexpr std::string_view ReadingSuffix = "";
 
 constexpr std::size_t LabelWidth = 9;
 
-void writeToDo(InputFile& file, std::ostream& out) {
-  std::streambuf& sink = *out.rdbuf();
+void writeToDo(InputFile& file, OutputFile& out) {
   readWord(file);     // The due date is not part of the text.
   file.getByte();     // Nor is the priority; a missing one is no error.
-  sink.sputc('[');
+  out.put('[');
   copyString(file, out);
-  sink.sputc(']');
+  out.put(']');
   if (!file.atEnd()) {
     copyString(file, out);
   }
 }
 
-void writeAddress(InputFile& file, std::ostream& out) {
-  std::streambuf& sink = *out.rdbuf();
+void writeAddress(InputFile& file, OutputFile& out) {
   AddressHead head = readAddressHead(file);
   forEachStoredField(head, [&](int field, int phoneKind) {
     std::string_view label = AddressFieldLabels[field];
@@ -78,12 +74,12 @@ void writeAddress(InputFile& file, std::ostream& out) {
       label = phoneKind < PhoneKindCount ? PhoneLabels[phoneKind] : "";
     }
     for (std::size_t i = label.size(); i < LabelWidth; ++i) {
-      sink.sputc(' ');
+      out.put(' ');
     }
-    putText(sink, label);
+    out.write(label);
     copyWithReading(file, ReadingPrefix, ReadingSuffix, out);
-    sink.sputc('\n');
-    sink.pubsync();
+    out.put('\n');
+    out.flush();
   });
 }
 
@@ -96,22 +92,20 @@ void writeAddress(InputFile& file, std::ostream& out) {
 
 }  // namespace
 
-void printRecord(InputFile& file, std::uint32_t uniqueID, std::ostream& out) {
+void printRecord(InputFile& file, std::uint32_t uniqueID, OutputFile& out) {
   DatabaseKind kind = detectKind(file);
   if (kind == DatabaseKind::Unsupported) {
     throw UnsupportedPDB();
   }
   RecordIndex index = readRecordIndex(file);
-  auto found = std::find_if(
-      index.begin(), index.end(),
-      [uniqueID](const RecordEntry& entry) { return entry.uniqueID == uniqueID; });
-  if (found == index.end()) {
+  std::size_t found = index.find(uniqueID);
+  if (found == index.size()) {
     raiseNotFound(uniqueID);
   }
-  if (hasNoData(index, found - index.begin(), file.size())) {
+  if (hasNoData(index, found, file.size())) {
     return;
   }
-  file.seek(found->offset);
+  file.seek(index[found].offset());
   switch (kind) {
     case DatabaseKind::Memo:
       copyString(file, out);

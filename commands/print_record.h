@@ -3,8 +3,8 @@
 #define MORVEX_COMMANDS_PRINT_RECORD_H_
 
 #include <cstdint>
-#include <ostream>
 
+#include "cli/output_file.h"
 #include "pdb/input_file.h"
 
 // Writes the full text of the first record of the database |file| (opened
@@ -14,6 +14,6 @@
 //
 // Raises UnsupportedPDB, UnexpectedEOF, or ErrorMessage when no record has
 // the ID; before raising, it has written nothing.
-void printRecord(InputFile& file, std::uint32_t uniqueID, std::ostream& out);
+void printRecord(InputFile& file, std::uint32_t uniqueID, OutputFile& out);
 
 #endif  // MORVEX_COMMANDS_PRINT_RECORD_H_

@@ -10,35 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
-#include <streambuf>
 #include <string>
 
 #include "cli/error_message.h"
+#include "cli/output_file.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "pdb/input_file.h"
 
 namespace {
-
-// Counts the bytes written and keeps none, so that a long text costs
-// nothing but the count.
-class CountingSink : public std::streambuf {
- public:
-  std::uint64_t count = 0;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      ++count;
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char*, std::streamsize n) override {
-    count += static_cast<std::uint64_t>(n);
-    return n;
-  }
-};
 
 [[noreturn]] void finding(const char* what) {
   std::fprintf(stderr, "fuzz_morvex: %s\n", what);
@@ -99,19 +79,18 @@ void listOnce(const DatabaseFile& database, std::size_t size,
               std::uint64_t numRecords) {
   InputFile file;
   database.open(file);
-  CountingSink sink;
-  std::ostream out(&sink);
+  OutputFile out;
   try {
     listRecords(file, out);
   } catch (const ErrorMessage& error) {
     if (error.message != EOFText && error.message != UnsupportedText) {
       finding("the listing raised an unexpected message");
     }
-    if (error.message == UnsupportedText && sink.count != 0) {
+    if (error.message == UnsupportedText && out.text().size() != 0) {
       finding("the listing wrote before refusing the database");
     }
   }
-  if (sink.count > numRecords * (size + ListingLineOverhead)) {
+  if (out.text().size() > numRecords * (size + ListingLineOverhead)) {
     finding("the listing wrote more than its records can hold");
   }
 }
@@ -120,8 +99,7 @@ void printOnce(const DatabaseFile& database, std::size_t size,
                std::uint32_t uniqueID, bool mustBeFound) {
   InputFile file;
   database.open(file);
-  CountingSink sink;
-  std::ostream out(&sink);
+  OutputFile out;
   try {
     printRecord(file, uniqueID, out);
   } catch (const ErrorMessage& error) {
@@ -135,11 +113,11 @@ void printOnce(const DatabaseFile& database, std::size_t size,
     if (mustBeFound && error.message == notFound) {
       finding("a unique ID of the index was not found");
     }
-    if (sink.count != 0) {
+    if (out.text().size() != 0) {
       finding("the record output wrote before it raised");
     }
   }
-  if (sink.count > size + RecordOverhead) {
+  if (out.text().size() > size + RecordOverhead) {
     finding("the record output wrote more than the file holds");
   }
 }

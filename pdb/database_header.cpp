@@ -5,14 +5,12 @@
 #include <new>
 
 #include "cli/error_message.h"
-#include "pdb/field_readers.h"
 
 namespace {
 
 constexpr std::size_t NameBytesRead = 16;
 constexpr std::uint64_t RecordCountOffset = 76;
-constexpr std::size_t EntrySize = 8;
-constexpr std::uint32_t UniqueIDMask = 0xFFFFFF;
+constexpr std::uint64_t IndexOffset = RecordCountOffset + 2;
 
 struct KnownName {
   const char* name;
@@ -67,39 +65,45 @@ DatabaseKind detectKind(InputFile& file) {
 RecordIndex readRecordIndex(InputFile& file) {
   file.seek(RecordCountOffset);
   std::size_t count = readWord(file);
-  // A file too short for its index fails the read below anyway; saying so
-  // first spares a damaged file the allocation.
-  if (file.size() < RecordCountOffset + 2 + count * EntrySize) {
-    throw UnexpectedEOF();
-  }
   RecordIndex index;
-  try {
-    index.resize(count);
-  } catch (const std::bad_alloc&) {
-    throw ErrorMessage("memory allocation error.");
+  if (count == 0) {
+    return index;
   }
-  // One block for the whole index, read straight into the entries and
-  // decoded in place; a short block is the same UnexpectedEOF that reading
-  // entry by entry would meet.
-  static_assert(sizeof(RecordEntry) == EntrySize);
-  auto* bytes = reinterpret_cast<unsigned char*>(index.data());
-  if (file.read(bytes, count * EntrySize) != count * EntrySize) {
+  // The entries sit at the offset within a page that they have in the file,
+  // and arrive in one read straight from the file: the kernel copies fastest
+  // between buffers aligned alike, and no byte passes through the reader's
+  // buffer on the way.
+  static_assert(sizeof(RecordEntry) == 8);
+  constexpr std::size_t InPage = IndexOffset % PageSize;
+  std::size_t length = count * sizeof(RecordEntry);
+  try {
+    index.memory_ = allocatePageBuffer<unsigned char>(InPage + length);
+  } catch (const std::bad_alloc&) {
+    throw ErrorMessage(AllocationFailure);
+  }
+  unsigned char* entries = index.memory_.get() + InPage;
+  if (file.read(entries, length) != length) {
     throw UnexpectedEOF();
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    unsigned char entry[EntrySize];
-    std::memcpy(entry, bytes + i * EntrySize, EntrySize);
-    std::uint32_t word = decodeLong(entry + 4);
-    index[i] = {decodeLong(entry), word >> 24, word & UniqueIDMask};
-  }
+  index.entries_ = reinterpret_cast<const RecordEntry*>(entries);
+  index.size_ = count;
   return index;
+}
+
+std::size_t RecordIndex::find(std::uint32_t uniqueID) const {
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (entries_[i].uniqueID() == uniqueID) {
+      return i;
+    }
+  }
+  return size_;
 }
 
 bool hasNoData(const RecordIndex& index, std::size_t i,
                std::uint64_t fileSize) {
-  std::uint32_t offset = index[i].offset;
+  std::uint32_t offset = index[i].offset();
   return offset >= fileSize ||
-         (i + 1 < index.size() && offset == index[i + 1].offset);
+         (i + 1 < index.size() && offset == index[i + 1].offset());
 }
 
 std::string_view CategoryLabels::label(int category) const {

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "pdb/field_readers.h"
 #include "pdb/input_file.h"
+#include "pdb/page_buffer.h"
 
 enum class DatabaseKind { Unsupported = 0, Memo = 1, ToDo = 2, Address = 3 };
 
@@ -27,15 +28,37 @@ constexpr std::uint8_t BusyMark = 0x20;
 constexpr std::uint8_t SecretMark = 0x10;
 constexpr std::uint8_t CategoryMask = 0x0F;
 
-// Eight bytes, as in the file: an index of 65535 entries takes 512 KiB.
+constexpr std::uint32_t UniqueIDMask = 0xFFFFFF;
+
+// One entry as the file holds it: eight big-endian bytes, decoded on
+// access, so that looking up one record touches only the bytes it compares.
 struct RecordEntry {
-  std::uint32_t offset;          // Of the record's data, from the file start.
-  std::uint32_t attributes : 8;  // Marks and category.
-  std::uint32_t uniqueID : 24;
+  unsigned char bytes[8];
+
+  // Of the record's data, from the file start.
+  std::uint32_t offset() const { return decodeLong(bytes); }
+  // Marks and category.
+  std::uint8_t attributes() const { return bytes[4]; }
+  std::uint32_t uniqueID() const { return decodeLong(bytes + 4) & UniqueIDMask; }
 };
 
 // The entries in file order.
-using RecordIndex = std::vector<RecordEntry>;
+class RecordIndex {
+ public:
+  std::size_t size() const { return size_; }
+  const RecordEntry& operator[](std::size_t i) const { return entries_[i]; }
+
+  // The position of the first entry whose unique ID is |uniqueID|, or size()
+  // when there is none.
+  std::size_t find(std::uint32_t uniqueID) const;
+
+ private:
+  friend RecordIndex readRecordIndex(InputFile& file);
+
+  PageBuffer<unsigned char> memory_;
+  const RecordEntry* entries_ = nullptr;  // Inside memory_.
+  std::size_t size_ = 0;
+};
 
 // Seeks to the record count and reads every entry. Raises UnexpectedEOF
 // when the file ends inside them, and ErrorMessage "memory allocation

@@ -2,7 +2,6 @@
 #include "pdb/field_readers.h"
 
 #include <cstring>
-#include <streambuf>
 
 #include "cli/error_message.h"
 
@@ -20,7 +19,7 @@ void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
 // or |stop|, consumes that terminator and returns it; returns EndOfFile when
 // the file ends first. Whole buffered spans go to the sink at once, so a text
 // of any length streams at memory speed and is never held anywhere.
-int copyUntil(InputFile& file, std::streambuf* sink, int stop) {
+int copyUntil(InputFile& file, OutputFile* sink, int stop) {
   for (;;) {
     std::span<const unsigned char> span = file.buffered();
     if (span.empty()) {
@@ -34,8 +33,7 @@ int copyUntil(InputFile& file, std::streambuf* sink, int stop) {
     std::size_t end = other ? static_cast<const unsigned char*>(other) - begin
                             : scan;
     if (sink && end > 0) {
-      sink->sputn(reinterpret_cast<const char*>(begin),
-                  static_cast<std::streamsize>(end));
+      sink->write(reinterpret_cast<const char*>(begin), end);
     }
     if (end < span.size()) {
       int terminator = begin[end];
@@ -68,30 +66,29 @@ std::uint32_t readLong(InputFile& file) {
   return decodeLong(b);
 }
 
-int copyString(InputFile& file, std::ostream& out) {
-  return copyUntil(file, out.rdbuf(), NoStop);
+int copyString(InputFile& file, OutputFile& out) {
+  return copyUntil(file, &out, NoStop);
 }
 
-int copyPrimary(InputFile& file, std::ostream& out) {
-  int end = copyUntil(file, out.rdbuf(), ReadingSeparator);
+int copyPrimary(InputFile& file, OutputFile& out) {
+  int end = copyUntil(file, &out, ReadingSeparator);
   return end == ReadingSeparator ? skipString(file) : end;
 }
 
 int copyWithReading(InputFile& file, std::string_view prefix,
-                    std::string_view suffix, std::ostream& out) {
-  std::streambuf& sink = *out.rdbuf();
-  int end = copyUntil(file, &sink, ReadingSeparator);
+                    std::string_view suffix, OutputFile& out) {
+  int end = copyUntil(file, &out, ReadingSeparator);
   if (end != ReadingSeparator) {
     return end;
   }
-  putText(sink, prefix);
-  end = copyUntil(file, &sink, NoStop);
-  putText(sink, suffix);
+  out.write(prefix);
+  end = copyUntil(file, &out, NoStop);
+  out.write(suffix);
   return end;
 }
 
-int copyLine(InputFile& file, std::ostream& out) {
-  return copyUntil(file, out.rdbuf(), '\n');
+int copyLine(InputFile& file, OutputFile& out) {
+  return copyUntil(file, &out, '\n');
 }
 
 int skipString(InputFile& file) {

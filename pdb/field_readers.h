@@ -8,10 +8,9 @@
 #define MORVEX_PDB_FIELD_READERS_H_
 
 #include <cstdint>
-#include <ostream>
-#include <streambuf>
 #include <string_view>
 
+#include "cli/output_file.h"
 #include "pdb/input_file.h"
 
 // Inside an address text, separates the written form from its reading.
@@ -21,12 +20,6 @@ constexpr unsigned char ReadingSeparator = 0x01;
 inline std::uint32_t decodeLong(const unsigned char* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// Writes |text| unchanged, with no field width: the copiers and the commands
-// write straight to the stream's buffer.
-inline void putText(std::streambuf& sink, std::string_view text) {
-  sink.sputn(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // Each raises UnexpectedEOF when the file ends inside the number. readWord
@@ -40,20 +33,20 @@ std::uint32_t readLong(InputFile& file);
 // it, unchanged. Each returns the terminator: 0, or InputFile::EndOfFile.
 
 // Copies a whole text.
-int copyString(InputFile& file, std::ostream& out);
+int copyString(InputFile& file, OutputFile& out);
 
 // Copies the written form, the bytes before the first ReadingSeparator; the
 // reading after it is consumed unwritten.
-int copyPrimary(InputFile& file, std::ostream& out);
+int copyPrimary(InputFile& file, OutputFile& out);
 
 // Copies the written form and, when the text holds a ReadingSeparator,
 // |prefix|, the reading (later separators included) and |suffix|.
 int copyWithReading(InputFile& file, std::string_view prefix,
-                    std::string_view suffix, std::ostream& out);
+                    std::string_view suffix, OutputFile& out);
 
 // Copies up to the end of the first line. Returns 0x0A when the line ended
 // there; the rest of the text is left unread.
-int copyLine(InputFile& file, std::ostream& out);
+int copyLine(InputFile& file, OutputFile& out);
 
 // Consumes a text without writing it.
 int skipString(InputFile& file);

@@ -23,8 +23,11 @@ bool InputFile::open(const char* path) {
     return false;
   }
   struct stat status;
-  size_ = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size)
-                                    : 0;
+  if (::fstat(fd, &status) == 0) {
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+  }
   try {
     buffer_ = allocatePageBuffer<unsigned char>(BufferSize);
   } catch (...) {
@@ -35,11 +38,8 @@ bool InputFile::open(const char* path) {
   return true;
 }
 
-bool InputFile::isSameFile(int fd) const {
-  struct stat mine;
-  struct stat theirs;
-  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 &&
-         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+bool InputFile::isSameFile(const struct stat& status) const {
+  return fd_ >= 0 && status.st_dev == device_ && status.st_ino == inode_;
 }
 
 bool InputFile::refill() {
@@ -75,6 +75,9 @@ int InputFile::getByte() {
 }
 
 std::size_t InputFile::read(unsigned char* bytes, std::size_t count) {
+  if (count >= PageSize && count > length_ - position_) {
+    return readDirect(bytes, count);
+  }
   std::size_t done = 0;
   while (done < count) {
     if (position_ == length_ && !refill()) {
@@ -85,6 +88,29 @@ std::size_t InputFile::read(unsigned char* bytes, std::size_t count) {
     position_ += n;
     done += n;
   }
+  return done;
+}
+
+std::size_t InputFile::readDirect(unsigned char* bytes, std::size_t count) {
+  if (atEnd_ || fd_ < 0) {
+    atEnd_ = true;
+    return 0;
+  }
+  std::uint64_t start = bufferStart_ + position_;
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd_, bytes + done, count - done,
+                          static_cast<off_t>(start + done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  seek(start + done);
+  atEnd_ = done < count;
   return done;
 }
 

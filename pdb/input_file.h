@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include <sys/stat.h>
+
 #include "pdb/page_buffer.h"
 
 class InputFile {
@@ -33,7 +35,8 @@ class InputFile {
   int getByte();
 
   // Reads up to |count| bytes and returns how many arrived. Fewer than asked
-  // means the file ended, and sets the indicator.
+  // means the file ended, and sets the indicator. A block larger than what
+  // is buffered goes straight from the file into |bytes|.
   std::size_t read(unsigned char* bytes, std::size_t count);
 
   // Moves to |offset| bytes from the start and clears the indicator. A
@@ -46,8 +49,8 @@ class InputFile {
   // The size the file had when it was opened.
   std::uint64_t size() const { return size_; }
 
-  // Whether the open descriptor |fd| refers to this same file.
-  bool isSameFile(int fd) const;
+  // Whether |status|, from fstat(2), is that of this same file.
+  bool isSameFile(const struct stat& status) const;
 
   // The bytes buffered from the current position on, refilling the buffer
   // when it is used up. An empty span means the file has ended (and sets the
@@ -61,11 +64,14 @@ class InputFile {
   // Reads the block that holds the next byte. Returns false, setting the
   // indicator, when the file ends before that byte.
   bool refill();
+  std::size_t readDirect(unsigned char* bytes, std::size_t count);
 
   static constexpr std::size_t BufferSize = 128 * 1024;
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
   // offsets within a page that they have in the page cache.
   PageBuffer<unsigned char> buffer_;

@@ -18,10 +18,11 @@ struct FreePageBuffer {
 template <typename Byte>
 using PageBuffer = std::unique_ptr<Byte[], FreePageBuffer>;
 
-// |size| bytes starting on a page boundary; raises std::bad_alloc.
+// At least |size| bytes starting on a page boundary; raises std::bad_alloc.
 template <typename Byte>
 PageBuffer<Byte> allocatePageBuffer(std::size_t size) {
-  void* buffer = std::aligned_alloc(PageSize, size);
+  // aligned_alloc wants a whole number of alignments.
+  void* buffer = std::aligned_alloc(PageSize, (size + PageSize - 1) & ~(PageSize - 1));
   if (!buffer) {
     throw std::bad_alloc();
   }

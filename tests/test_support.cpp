@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include "cli/error_message.h"
+#include "cli/output_file.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 
@@ -77,27 +77,27 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 
 CommandResult listBytes(const std::string& bytes) {
   auto file = openBytes(bytes);
-  std::ostringstream out;
+  OutputFile out;
   CommandResult result;
   try {
     listRecords(*file, out);
   } catch (const ErrorMessage& error) {
     result.error = error.message;
   }
-  result.out = out.str();
+  result.out = out.text();
   return result;
 }
 
 CommandResult printBytes(const std::string& bytes, std::uint32_t uniqueID) {
   auto file = openBytes(bytes);
-  std::ostringstream out;
+  OutputFile out;
   CommandResult result;
   try {
     printRecord(*file, uniqueID, out);
   } catch (const ErrorMessage& error) {
     result.error = error.message;
   }
-  result.out = out.str();
+  result.out = out.text();
   return result;
 }
 

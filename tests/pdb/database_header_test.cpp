@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/error_message.h"
 #include "tests/pdb_builder.h"
@@ -49,12 +50,12 @@ TEST(DatabaseHeader, TheIndexHoldsEveryEntryInFileOrder) {
   auto file = openBytes(buildPdb(database));
   RecordIndex index = readRecordIndex(*file);
   ASSERT_EQ(3u, index.size());
-  EXPECT_EQ(4000u, index[0].offset);
-  EXPECT_EQ(0x85, index[0].attributes);
-  EXPECT_EQ(0x12abcdu, index[0].uniqueID);
-  EXPECT_EQ(firstRecordOffset(database) + 2, index[1].offset);
-  EXPECT_EQ(0xff, index[2].attributes);
-  EXPECT_EQ(0xffffffu, index[2].uniqueID);
+  EXPECT_EQ(4000u, index[0].offset());
+  EXPECT_EQ(0x85, index[0].attributes());
+  EXPECT_EQ(0x12abcdu, index[0].uniqueID());
+  EXPECT_EQ(firstRecordOffset(database) + 2, index[1].offset());
+  EXPECT_EQ(0xff, index[2].attributes());
+  EXPECT_EQ(0xffffffu, index[2].uniqueID());
 }
 
 TEST(DatabaseHeader, AnIndexCutShortRaises) {
@@ -69,7 +70,7 @@ TEST(DatabaseHeader, AnIndexCutShortRaises) {
                  UnexpectedEOF);
   }
   std::string empty = header.substr(0, 76) + "\0\0"s;
-  EXPECT_TRUE(readRecordIndex(*openBytes(empty)).empty());
+  EXPECT_EQ(0u, readRecordIndex(*openBytes(empty)).size());
 }
 
 TEST(DatabaseHeader, LabelsLieFourBytesAfterTheIndex) {
@@ -101,8 +102,40 @@ TEST(DatabaseHeader, LabelsCutShortRaise) {
   EXPECT_EQ("Unfiled", readCategoryLabels(*whole).label(0));
 }
 
+TEST(DatabaseHeader, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
+  PdbDatabase database{"MemoDB", {}, {}};
+  for (std::uint32_t i = 0; i < 0xFFFF; ++i) {
+    // Every ID twice but the last: the first entry with an ID wins.
+    database.records.push_back({static_cast<std::uint8_t>(i), i / 2, ""});
+  }
+  auto file = openBytes(buildPdb(database));
+  RecordIndex index = readRecordIndex(*file);
+  ASSERT_EQ(0xFFFFu, index.size());
+  EXPECT_EQ(0u, index.find(0));
+  EXPECT_EQ(2u, index.find(1));
+  EXPECT_EQ(0xFFFEu, index.find(0x7FFF));
+  EXPECT_EQ(index.size(), index.find(0x8000));
+  EXPECT_EQ(index.size(), index.find(0x1000000));  // Beyond 24 bits.
+  EXPECT_EQ(0xFEu, index[0xFFFE].attributes());
+  EXPECT_EQ(0x7FFFu, index[0xFFFE].uniqueID());
+}
+
+namespace {
+
+// The index of a memo database whose entries have |offsets|.
+RecordIndex indexWithOffsets(const std::vector<std::uint32_t>& offsets) {
+  PdbDatabase database{"MemoDB", {}, {}};
+  for (std::uint32_t offset : offsets) {
+    database.records.push_back({0, 1, "", offset});
+  }
+  auto file = openBytes(buildPdb(database));
+  return readRecordIndex(*file);
+}
+
+}  // namespace
+
 TEST(DatabaseHeader, ARecordHasNoDataAtTheEndOrWhereTheNextOneStarts) {
-  RecordIndex index = {{100, 0, 1}, {100, 0, 2}, {120, 0, 3}, {200, 0, 4}};
+  RecordIndex index = indexWithOffsets({100, 100, 120, 200});
   EXPECT_TRUE(hasNoData(index, 0, 200));
   EXPECT_FALSE(hasNoData(index, 1, 200));
   EXPECT_FALSE(hasNoData(index, 2, 200));

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "cli/error_message.h"
+#include "cli/output_file.h"
 #include "tests/test_support.h"
 
 using namespace std::string_literals;
@@ -45,9 +45,9 @@ TEST(FieldReaders, WordAndLongRaiseAtOnceAfterTheEndWasMet) {
 
 namespace {
 
-using Copier = std::function<int(InputFile&, std::ostream&)>;
+using Copier = std::function<int(InputFile&, OutputFile&)>;
 
-int withReading(InputFile& file, std::ostream& out) {
+int withReading(InputFile& file, OutputFile& out) {
   return copyWithReading(file, "P", "S", out);
 }
 
@@ -91,9 +91,9 @@ TEST(FieldReaders, CopiersStopAtTheirTerminators) {
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = openBytes(c.bytes);
-    std::ostringstream out;
+    OutputFile out;
     EXPECT_EQ(c.result, c.copier(*file, out));
-    EXPECT_EQ(c.written, out.str());
+    EXPECT_EQ(c.written, out.text());
     EXPECT_EQ(c.next, file->getByte());
   }
 }
@@ -104,8 +104,8 @@ TEST(FieldReaders, ALongTextCopiesWholeAcrossBuffers) {
     text += "line " + std::to_string(i) + " \x82\xa0\n";
   }
   auto file = openBytes(text + '\0' + "after");
-  std::ostringstream out;
+  OutputFile out;
   EXPECT_EQ(0, copyString(*file, out));
-  EXPECT_EQ(text, out.str());
+  EXPECT_EQ(text, out.text());
   EXPECT_EQ('a', file->getByte());
 }

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/error_message.h"
+#include "cli/output_file.h"
 #include "pdb/field_readers.h"
 #include "tests/test_support.h"
 
@@ -53,7 +53,7 @@ TEST(RecordLayouts, ANoteCountsOnlyWhenItsTextIsNotEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = openBytes(c.afterPriority);
-    std::ostringstream out;
+    OutputFile out;
     EXPECT_EQ(c.note, hasNote(*file, copyLine(*file, out)));
   }
 }
