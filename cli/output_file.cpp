@@ -7,9 +7,9 @@
 #include <cerrno>
 
 OutputFile::OutputFile()
-    : buffer_(allocatePageBuffer<char>(BufferSize)),
-      next_(buffer_.get()),
-      end_(buffer_.get() + BufferSize) {}
+    : buffer_(BufferSize, false),
+      next_(buffer_.chars()),
+      end_(buffer_.chars() + BufferSize) {}
 
 OutputFile::OutputFile(int fd, bool regularFile) : OutputFile() {
   fd_ = fd;
@@ -42,8 +42,8 @@ void OutputFile::writeLong(const char* bytes, std::size_t count) {
 }
 
 void OutputFile::drain() {
-  writeAll(buffer_.get(), static_cast<std::size_t>(next_ - buffer_.get()));
-  next_ = buffer_.get();
+  writeAll(buffer_.chars(), static_cast<std::size_t>(next_ - buffer_.chars()));
+  next_ = buffer_.chars();
 }
 
 void OutputFile::writeAll(const char* bytes, std::size_t count) {

@@ -70,7 +70,7 @@ class OutputFile {
   // another offset within its page than its place in the file.
   bool gather_ = false;
   bool failed_ = false;
-  PageBuffer<char> buffer_;
+  PageBuffer buffer_;
   char* next_;
   char* end_;
   std::string memory_;

@@ -77,7 +77,7 @@ RecordIndex readRecordIndex(InputFile& file) {
   constexpr std::size_t InPage = IndexOffset % PageSize;
   std::size_t length = count * sizeof(RecordEntry);
   try {
-    index.memory_ = allocatePageBuffer<unsigned char>(InPage + length);
+    index.memory_ = PageBuffer(InPage + length, true);
   } catch (const std::bad_alloc&) {
     throw ErrorMessage(AllocationFailure);
   }

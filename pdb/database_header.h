@@ -55,7 +55,7 @@ class RecordIndex {
  private:
   friend RecordIndex readRecordIndex(InputFile& file);
 
-  PageBuffer<unsigned char> memory_;
+  PageBuffer memory_;
   const RecordEntry* entries_ = nullptr;  // Inside memory_.
   std::size_t size_ = 0;
 };

@@ -29,7 +29,7 @@ bool InputFile::open(const char* path) {
     inode_ = status.st_ino;
   }
   try {
-    buffer_ = allocatePageBuffer<unsigned char>(BufferSize);
+    buffer_ = PageBuffer(BufferSize, false);
   } catch (...) {
     ::close(fd);
     throw;
@@ -52,10 +52,17 @@ bool InputFile::refill() {
     atEnd_ = true;
     return false;
   }
+  // From the page that holds the next byte, never past the end of its
+  // block: the file's block boundaries are the buffer's edges whatever was
+  // read before.
   std::uint64_t start = next & ~std::uint64_t{PageSize - 1};
+  std::uint64_t blockEnd = (next | (BufferSize - 1)) + 1;
+  std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(readSize_, blockEnd - start));
+  readSize_ = std::min(2 * readSize_, BufferSize);
   ssize_t got;
   do {
-    got = ::pread(fd_, buffer_.get(), BufferSize, static_cast<off_t>(start));
+    got = ::pread(fd_, buffer_.get(), want, static_cast<off_t>(start));
   } while (got < 0 && errno == EINTR);
   if (got <= 0 || static_cast<std::uint64_t>(got) <= next - start) {
     atEnd_ = true;
@@ -71,7 +78,7 @@ int InputFile::getByte() {
   if (position_ == length_ && !refill()) {
     return EndOfFile;
   }
-  return buffer_[position_++];
+  return buffer_.get()[position_++];
 }
 
 std::size_t InputFile::read(unsigned char* bytes, std::size_t count) {
@@ -116,9 +123,15 @@ std::size_t InputFile::readDirect(unsigned char* bytes, std::size_t count) {
 
 void InputFile::seek(std::uint64_t offset) {
   atEnd_ = false;
-  if (offset >= bufferStart_ && offset - bufferStart_ <= length_) {
+  std::uint64_t end = bufferStart_ + length_;
+  if (offset >= bufferStart_ && offset <= end) {
     position_ = static_cast<std::size_t>(offset - bufferStart_);
     return;
+  }
+  // A jump rather than the next step of a walk through the records: one
+  // record may be all that is wanted there, so its block starts small.
+  if (offset < bufferStart_ || offset - end >= BufferSize) {
+    readSize_ = FirstReadSize;
   }
   bufferStart_ = offset;
   length_ = 0;

@@ -21,6 +21,12 @@ class InputFile {
   // What getByte returns at the end of the file; never a byte value.
   static constexpr int EndOfFile = -1;
 
+  // The file is read in blocks of BufferSize bytes at offsets that are
+  // multiples of it, a block in one read or, after a jump, in reads from
+  // FirstReadSize up.
+  static constexpr std::size_t BufferSize = 128 * 1024;
+  static constexpr std::size_t FirstReadSize = 8 * 1024;
+
   InputFile();
   ~InputFile();
   InputFile(const InputFile&) = delete;
@@ -66,18 +72,19 @@ class InputFile {
   bool refill();
   std::size_t readDirect(unsigned char* bytes, std::size_t count);
 
-  static constexpr std::size_t BufferSize = 128 * 1024;
-
   int fd_ = -1;
   std::uint64_t size_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
   // offsets within a page that they have in the page cache.
-  PageBuffer<unsigned char> buffer_;
+  PageBuffer buffer_;
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.
   std::size_t position_ = 0;       // Next byte to hand out, <= length_.
+  // What the next refill reads: small after a jump, doubling while the
+  // reads follow one another.
+  std::size_t readSize_ = FirstReadSize;
   bool atEnd_ = false;
 };
 
