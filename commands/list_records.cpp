@@ -142,10 +142,12 @@ int listRecords(InputFile& file, OutputFile& out) {
     columns[category] = categoryColumn(labels.label(category), width);
   }
 
+  RecordBounds bounds(index, file.size());
   for (std::size_t i = 0; i < index.size(); ++i) {
     writeHead(out, index[i], columns);
-    if (!hasNoData(index, i, file.size())) {
+    if (!bounds.hasNoData(i)) {
       file.seek(index[i].offset());
+      file.setTextEnd(bounds.end(i));
       writeSummary(kind, file, out);
     }
     out.put('\n');

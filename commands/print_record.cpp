@@ -61,9 +61,7 @@ void writeToDo(InputFile& file, OutputFile& out) {
   out.put('[');
   copyString(file, out);
   out.put(']');
-  if (!file.atEnd()) {
-    copyString(file, out);
-  }
+  copyString(file, out);
 }
 
 void writeAddress(InputFile& file, OutputFile& out) {

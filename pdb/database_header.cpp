@@ -1,6 +1,7 @@
 // Kind detection, the record index and the category labels.
 #include "pdb/database_header.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -104,6 +105,57 @@ bool hasNoData(const RecordIndex& index, std::size_t i,
   std::uint32_t offset = index[i].offset();
   return offset >= fileSize ||
          (i + 1 < index.size() && offset == index[i + 1].offset());
+}
+
+RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
+    : index_(index), fileSize_(fileSize) {
+  std::size_t count = index.size();
+  for (std::size_t i = 1; i < count && ascending_; ++i) {
+    ascending_ = index[i - 1].offset() <= index[i].offset();
+  }
+  if (ascending_) {
+    return;
+  }
+  sorted_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    sorted_[i] = index[i].offset();
+  }
+  std::sort(sorted_.begin(), sorted_.end());
+  // From the last entry back, each offset is marked once it has been seen.
+  std::vector<bool> seen(count);
+  sharedLater_.resize(count);
+  for (std::size_t i = count; i-- > 0;) {
+    auto first = std::lower_bound(sorted_.begin(), sorted_.end(),
+                                  index[i].offset());
+    std::vector<bool>::reference mark = seen[first - sorted_.begin()];
+    sharedLater_[i] = mark;
+    mark = true;
+  }
+}
+
+bool RecordBounds::hasNoData(std::size_t i) const {
+  std::uint32_t offset = index_[i].offset();
+  if (offset >= fileSize_) {
+    return true;
+  }
+  if (!ascending_) {
+    return sharedLater_[i];
+  }
+  return i + 1 < index_.size() && index_[i + 1].offset() == offset;
+}
+
+std::uint64_t RecordBounds::end(std::size_t i) const {
+  std::uint32_t offset = index_[i].offset();
+  if (!ascending_) {
+    auto above = std::upper_bound(sorted_.begin(), sorted_.end(), offset);
+    return above == sorted_.end() ? fileSize_ : *above;
+  }
+  for (std::size_t j = i + 1; j < index_.size(); ++j) {
+    if (index_[j].offset() > offset) {
+      return index_[j].offset();
+    }
+  }
+  return fileSize_;
 }
 
 std::string_view CategoryLabels::label(int category) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "pdb/field_readers.h"
 #include "pdb/input_file.h"
@@ -70,6 +71,35 @@ RecordIndex readRecordIndex(InputFile& file);
 // record like that.
 bool hasNoData(const RecordIndex& index, std::size_t i,
                std::uint64_t fileSize);
+
+// Where the listing takes each record's data from. Texts in the file run to
+// their NUL whatever the next offset, so a crafted index could show one long
+// text once per entry; here every record's data is its own stretch of the
+// file, and the listing writes at most the file's size besides its heads.
+class RecordBounds {
+ public:
+  // Keeps a reference to |index|. An index whose offsets are not in
+  // ascending order costs a sorted copy of them.
+  RecordBounds(const RecordIndex& index, std::uint64_t fileSize);
+
+  // Whether entry |i| shows no data: its offset lies at or past the end of
+  // the file, or a later entry has the same offset (the last of them keeps
+  // the data).
+  bool hasNoData(std::size_t i) const;
+
+  // Where the data of entry |i| ends: at the smallest entry offset above
+  // its own, or at the end of the file.
+  std::uint64_t end(std::size_t i) const;
+
+ private:
+  const RecordIndex& index_;
+  std::uint64_t fileSize_;
+  bool ascending_ = true;
+  // Only for an index out of order: its offsets sorted, and by entry
+  // whether a later entry has the same offset.
+  std::vector<std::uint32_t> sorted_;
+  std::vector<bool> sharedLater_;
+};
 
 constexpr int CategoryCount = 16;
 constexpr int CategorySlotSize = 16;

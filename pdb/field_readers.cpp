@@ -10,7 +10,7 @@ namespace {
 constexpr int NoStop = -2;  // Never equal to a byte or to EndOfFile.
 
 void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
-  if (file.atEnd() || file.read(bytes, count) != count) {
+  if (file.read(bytes, count) != count) {
     throw UnexpectedEOF();
   }
 }

@@ -22,9 +22,9 @@ inline std::uint32_t decodeLong(const unsigned char* bytes) {
          std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-// Each raises UnexpectedEOF when the file ends inside the number. readWord
-// and readLong also raise, without reading, when the end-of-file indicator
-// is already set; the bytes of a short read stay consumed.
+// Each raises UnexpectedEOF when the file ends inside the number (at once
+// when the end-of-file indicator is already set, since the end is sticky);
+// the bytes of a short read stay consumed.
 std::uint8_t readByte(InputFile& file);
 std::uint16_t readWord(InputFile& file);
 std::uint32_t readLong(InputFile& file);

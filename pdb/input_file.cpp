@@ -139,8 +139,11 @@ void InputFile::seek(std::uint64_t offset) {
 }
 
 std::span<const unsigned char> InputFile::buffered() {
-  if (position_ == length_ && !refill()) {
+  if (bufferStart_ + position_ >= textEnd_ ||
+      (position_ == length_ && !refill())) {
     return {};
   }
-  return {buffer_.get() + position_, length_ - position_};
+  std::size_t length = static_cast<std::size_t>(
+      std::min<std::uint64_t>(length_, textEnd_ - bufferStart_));
+  return {buffer_.get() + position_, length - position_};
 }

@@ -59,9 +59,14 @@ class InputFile {
   bool isSameFile(const struct stat& status) const;
 
   // The bytes buffered from the current position on, refilling the buffer
-  // when it is used up. An empty span means the file has ended (and sets the
-  // indicator). Nothing is consumed until consume is called.
+  // when it is used up, and never reaching the text end. An empty span means
+  // the file has ended (and sets the indicator) or the text end is reached.
+  // Nothing is consumed until consume is called.
   std::span<const unsigned char> buffered();
+
+  // Where texts end as they end at the end of the file: buffered returns
+  // nothing at or past |offset|. Numbers are read past it all the same.
+  void setTextEnd(std::uint64_t offset) { textEnd_ = offset; }
 
   // Consumes |count| bytes of the span that buffered returned.
   void consume(std::size_t count) { position_ += count; }
@@ -82,6 +87,7 @@ class InputFile {
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.
   std::size_t position_ = 0;       // Next byte to hand out, <= length_.
+  std::uint64_t textEnd_ = UINT64_MAX;
   // What the next refill reads: small after a jump, doubling while the
   // reads follow one another.
   std::size_t readSize_ = FirstReadSize;

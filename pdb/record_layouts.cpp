@@ -20,8 +20,9 @@ bool hasNote(InputFile& file, int firstLineEnd) {
   if (firstLineEnd == '\n' && skipString(file) == InputFile::EndOfFile) {
     return false;
   }
-  int first = file.getByte();
-  return first != InputFile::EndOfFile && first != 0;
+  // The note is a text too: one that would begin at the text end is none.
+  std::span<const unsigned char> note = file.buffered();
+  return !note.empty() && note[0] != 0;
 }
 
 AddressHead readAddressHead(InputFile& file) {

@@ -31,7 +31,7 @@ Priority decodePriority(std::uint8_t byte);
 
 // Whether the to-do has a non-empty note, given what copyLine returned for
 // the first line of its description. Consumes the rest of the description
-// and at most the first byte of the note.
+// and nothing of the note.
 bool hasNote(InputFile& file, int firstLineEnd);
 
 // Address records: phone-label word, field flags, company-offset byte, then
