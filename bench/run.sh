@@ -2,22 +2,25 @@
 # Times morvex against bench/baseline.c on generated databases and prints a
 # markdown table.  See bench/README.md.
 #
-#   bench/run.sh [path/to/morvex]
+#   bench/run.sh [path/to/morvex [path/to/make_bench_databases]]
 #
 # Environment:
 #   MORVEX          morvex binary when no argument is given (default build/morvex)
+#   MAKE_BENCH_DATABASES  the generator, built with morvex (default: the one
+#                   next to the morvex binary)
 #   BENCH_OUT       scratch directory (default bench/out)
 #   BENCH_RUNS      timed runs per command (default 20)
 #   BENCH_ROUNDS    rounds the runs are split into, alternating which program
 #                   goes first (default 4)
 #   BENCH_KEEP_GOING=1  time the workloads even when outputs differ
-#   CC, CXX         compilers for the baseline and the generator
+#   CC              compiler for the baseline
 set -euo pipefail
 
 bench_dir=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
 repo_dir=$(dirname -- "$bench_dir")
 
 tool=${1:-${MORVEX:-$repo_dir/build/morvex}}
+generator=${2:-${MAKE_BENCH_DATABASES:-$(dirname -- "$tool")/make_bench_databases}}
 out_dir=${BENCH_OUT:-$bench_dir/out}
 runs=${BENCH_RUNS:-20}
 rounds=${BENCH_ROUNDS:-4}
@@ -25,7 +28,6 @@ warmup=3        # warm-up runs per command in the first round
 round_warmup=1  # and in each later round
 keep_going=${BENCH_KEEP_GOING:-0}
 cc=${CC:-cc}
-cxx=${CXX:-g++}
 
 die() {
   echo "run.sh: $*" >&2
@@ -37,6 +39,8 @@ for prog in hyperfine strace cmp od awk; do
 done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (apt-get install -y time)"
 [[ -x $tool ]] || die "no morvex binary at $tool: build it first or pass its path"
+[[ -x $generator ]] ||
+  die "no make_bench_databases at $generator: build it (cmake --build --preset dev) or pass its path"
 tool=$(cd -- "$(dirname -- "$tool")" && pwd)/$(basename -- "$tool")
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "BENCH_RUNS must be a positive integer"
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || die "BENCH_ROUNDS must be a positive integer"
@@ -54,18 +58,18 @@ mkdir -p -- "$db_dir" "$check_dir" "$result_dir"
 
 # ---- build and generate ----------------------------------------------------
 
-echo "building the baseline and the generator" >&2
+echo "building the baseline" >&2
 "$cc" -std=c11 -O2 -Wall -Wextra -o "$out_dir/baseline" "$bench_dir/baseline.c"
-"$cxx" -std=c++20 -O2 -Wall -Wextra -o "$out_dir/make_bench_databases" \
-  "$bench_dir/make_bench_databases.cpp"
 baseline=$out_dir/baseline
 
 # The files are deterministic, so regenerating costs seconds but never
 # changes what is measured.
 echo "generating databases in $db_dir" >&2
-"$out_dir/make_bench_databases" "$db_dir" >&2
+"$generator" "$db_dir" >&2
 
 # Unique ID of the record in the middle of the index, as morvex takes it.
+# The offsets are those of tests/pdb_builder.h: the record count at 76, the
+# index at 78 in entries of 8 bytes, the unique ID 5 bytes into an entry.
 middle_uid() {
   local file=$1 hi lo
   read -r hi lo < <(od -An -tu1 -j76 -N2 -- "$file")
