@@ -396,11 +396,20 @@ static int printRecord(enum Kind kind, const char* argv0, const char* path,
                        const char* uidText) {
   uint32_t uid = (uint32_t)strtoul(uidText, NULL, 16);
   unsigned count = be16(76);
+  if (entryAt(count) > dbSize) {
+    fputs("baseline: index cut short\n", stderr);
+    exit(1);
+  }
+  /* The lookup is most of the work of p on a large index: with the whole
+   * index known to be there, each entry costs a load and a compare. */
   for (unsigned i = 0; i < count; i++) {
-    size_t entry = entryAt(i);
-    if ((be32(entry + 4) & 0xffffff) != uid)
+    const unsigned char* id = db + entryAt(i) + 4;
+    /* Four bytes shifted together compile to one load and a byte swap. */
+    uint32_t word = (uint32_t)id[0] << 24 | (uint32_t)id[1] << 16 |
+                    (uint32_t)id[2] << 8 | id[3];
+    if ((word & 0xffffff) != uid)
       continue;
-    size_t offset = clampOffset(be32(entry));
+    size_t offset = clampOffset(be32(entryAt(i)));
     switch (kind) {
       case Memo:
         printMemo(offset);
