@@ -7,6 +7,10 @@
  * usage: baseline v FILE
  *        baseline p FILE UID
  *
+ * With fewer arguments it writes morvex's usage text, as morvex does: with
+ * one write(2) to standard error, and status 255. The version in the text is
+ * MORVEX_VERSION, which bench/run.sh takes from the morvex it measures.
+ *
  * The file is mapped, never read through a buffer.  The write pattern
  * matches what morvex must do, so that the comparison is fair:
  *   v            one write(2) per listing line (morvex flushes every line);
@@ -30,6 +34,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef MORVEX_VERSION
+#define MORVEX_VERSION "unknown"
+#endif
 
 enum Kind { Unsupported, Memo, ToDo, Address };
 
@@ -396,11 +404,20 @@ static int printRecord(enum Kind kind, const char* argv0, const char* path,
                        const char* uidText) {
   uint32_t uid = (uint32_t)strtoul(uidText, NULL, 16);
   unsigned count = be16(76);
+  if (entryAt(count) > dbSize) {
+    fputs("baseline: index cut short\n", stderr);
+    exit(1);
+  }
+  /* The lookup is most of the work of p on a large index: with the whole
+   * index known to be there, each entry costs a load and a compare. */
   for (unsigned i = 0; i < count; i++) {
-    size_t entry = entryAt(i);
-    if ((be32(entry + 4) & 0xffffff) != uid)
+    const unsigned char* id = db + entryAt(i) + 4;
+    /* Four bytes shifted together compile to one load and a byte swap. */
+    uint32_t word = (uint32_t)id[0] << 24 | (uint32_t)id[1] << 16 |
+                    (uint32_t)id[2] << 8 | id[3];
+    if ((word & 0xffffff) != uid)
       continue;
-    size_t offset = clampOffset(be32(entry));
+    size_t offset = clampOffset(be32(entryAt(i)));
     switch (kind) {
       case Memo:
         printMemo(offset);
@@ -422,9 +439,19 @@ static int printRecord(enum Kind kind, const char* argv0, const char* path,
 /* ------------------------------------------------------------------------ */
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (argv[1][0] != 'v' && argv[1][0] != 'p') ||
+  if (argc < 3) {
+    static const char usage[] =
+        "morvex " MORVEX_VERSION " -- PDB-Plugin for QRN\n"
+        "usage:\n"
+        "       morvex v MemoDB.pdb\n"
+        "       morvex e MemoDB.pdb UID\n"
+        "       morvex p MemoDB.pdb UID\n";
+    ssize_t done = write(STDERR_FILENO, usage, sizeof usage - 1);
+    return done == (ssize_t)(sizeof usage - 1) ? 255 : 1;
+  }
+  if ((argv[1][0] != 'v' && argv[1][0] != 'p') ||
       (argv[1][0] == 'p' && argc < 4)) {
-    fputs("usage: baseline v FILE\n       baseline p FILE UID\n", stderr);
+    fputs("baseline: v FILE or p FILE UID\n", stderr);
     return 2;
   }
 

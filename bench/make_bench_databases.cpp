@@ -1,10 +1,10 @@
-// make_bench_databases: writes the databases that bench/run.sh times morvex
-// on.  Every byte depends only on this source, so two runs (on any machine,
+// Writes the databases that bench/run.sh times morvex on. Every byte depends
+// only on this source and the database builder, so two runs (on any machine,
 // with any standard library) give identical files and comparable timings.
 //
-// usage: make_bench_databases OUTDIR
+//   make_bench_databases DIRECTORY
 //
-// Files written into OUTDIR:
+// Files written into DIRECTORY:
 //   MemoDB.pdb     65535 memos
 //   ToDoDB.pdb     65535 to-do items
 //   AddressDB.pdb  65535 address cards
@@ -12,11 +12,9 @@
 //
 // Japanese text is Shift_JIS, written below as escaped bytes so that the
 // source stays plain ASCII whatever editor or locale touches it.
-
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -24,13 +22,14 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/pdb_builder.h"
+
 namespace {
 
-using Bytes = std::string;
-
-constexpr std::size_t kRecordCount = 65535;  // the most a PDB index can hold
-constexpr std::uint64_t kBigMemoSize = 256ull << 20;
-constexpr char kReadingSeparator = '\x01';
+constexpr std::size_t RecordCount = 65535;  // The most an index can hold.
+constexpr std::uint64_t BigMemoSize = 256ull << 20;
+// Inside an address text, separates the written form from its reading.
+constexpr char BeforeReading = '\x01';
 
 // ---------------------------------------------------------------------------
 // Randomness.  splitmix64 with our own range reduction: the std::
@@ -80,7 +79,7 @@ struct Named {
 // Nouns and verbs of everyday notes: today, tomorrow, next week, meeting,
 // shopping, milk, egg, bread, phone, plans, check, Tokyo, Osaka, station, ...
 // The last two are half-width katakana (one byte per character).
-constexpr const char* kJapaneseWords[] = {
+constexpr const char* JapaneseWords[] = {
     "\x8d\xa1\x93\xfa", "\x96\xbe\x93\xfa", "\x97\x88\x8f\x54",
     "\x89\xef\x8b\x63", "\x94\x83\x82\xa2\x95\xa8", "\x8b\x8d\x93\xfb",
     "\x97\x91", "\x83\x70\x83\x93", "\x93\x64\x98\x62", "\x97\x5c\x92\xe8",
@@ -108,7 +107,7 @@ constexpr const char* kJapaneseWords[] = {
 // Particles, endings and punctuation that glue the words into phrases.
 // The trail bytes 0x5c and 0x7c of some characters are there on purpose:
 // they look like ASCII '\' and '|' to anything that is not byte-clean.
-constexpr const char* kJapaneseParticles[] = {
+constexpr const char* JapaneseParticles[] = {
     "\x82\xcc", "\x82\xf0", "\x82\xc9", "\x82\xcd", "\x82\xc6", "\x82\xaa",
     "\x82\xc5", "\x82\xe0", "\x82\xa9\x82\xe7", "\x82\xdc\x82\xc5",
     "\x82\xc5\x82\xb7", "\x82\xdc\x82\xb7",
@@ -118,7 +117,7 @@ constexpr const char* kJapaneseParticles[] = {
     "\x81\xa6",
 };
 
-constexpr const char* kEnglishWords[] = {
+constexpr const char* EnglishWords[] = {
     "meeting", "call",    "buy",      "milk",     "eggs",     "report",
     "project", "review",  "send",     "email",    "invoice",  "plan",
     "trip",    "train",   "ticket",   "book",     "library",  "return",
@@ -129,7 +128,7 @@ constexpr const char* kEnglishWords[] = {
     "(draft)", "list",    "ideas",    "budget",   "printer",  "passport",
 };
 
-constexpr const char* kEnglishTodo[] = {
+constexpr const char* EnglishToDos[] = {
     "Call the office", "Pay rent",          "Renew passport",
     "Send the invoice", "Water the plants", "Back up the laptop",
     "Book train tickets", "Return library books", "Buy a birthday gift",
@@ -139,7 +138,7 @@ constexpr const char* kEnglishTodo[] = {
 // Send the documents, make a call, buy milk, prepare the meeting, pay the
 // bill, return the book, confirm the booking, write the report, cleaning,
 // dentist appointment.
-constexpr const char* kJapaneseTodo[] = {
+constexpr const char* JapaneseToDos[] = {
     "\x8e\x91\x97\xbf\x82\xf0\x91\x97\x82\xe9",
     "\x93\x64\x98\x62\x82\xb7\x82\xe9",
     "\x8b\x8d\x93\xfb\x82\xf0\x94\x83\x82\xa4",
@@ -152,7 +151,7 @@ constexpr const char* kJapaneseTodo[] = {
 };
 
 // Common family names with their readings (Yamada, Tanaka, Sato, ...).
-constexpr Named kFamilyNames[] = {
+constexpr Named FamilyNames[] = {
     {"\x8e\x52\x93\x63", "\x82\xe2\x82\xdc\x82\xbe"},
     {"\x93\x63\x92\x86", "\x82\xbd\x82\xc8\x82\xa9"},
     {"\x8d\xb2\x93\xa1", "\x82\xb3\x82\xc6\x82\xa4"},
@@ -177,7 +176,7 @@ constexpr Named kFamilyNames[] = {
 
 // The same readings in full-width katakana, in the same order: some
 // handhelds store readings that way.
-constexpr const char* kFamilyKatakana[] = {
+constexpr const char* FamilyKatakana[] = {
     "\x83\x84\x83\x7d\x83\x5f", "\x83\x5e\x83\x69\x83\x4a",
     "\x83\x54\x83\x67\x83\x45", "\x83\x58\x83\x59\x83\x4c",
     "\x83\x5e\x83\x4a\x83\x6e\x83\x56", "\x83\x43\x83\x67\x83\x45",
@@ -189,10 +188,10 @@ constexpr const char* kFamilyKatakana[] = {
     "\x83\x56\x83\x7e\x83\x59", "\x83\x54\x83\x43\x83\x67\x83\x45",
     "\x83\x82\x83\x8a", "\x83\x43\x83\x50\x83\x5f",
 };
-static_assert(std::size(kFamilyKatakana) == std::size(kFamilyNames));
+static_assert(std::size(FamilyKatakana) == std::size(FamilyNames));
 
 // Given names with their readings (Taro, Hanako, Ichiro, ...).
-constexpr Named kGivenNames[] = {
+constexpr Named GivenNames[] = {
     {"\x91\xbe\x98\x59", "\x82\xbd\x82\xeb\x82\xa4"},
     {"\x89\xd4\x8e\x71", "\x82\xcd\x82\xc8\x82\xb1"},
     {"\x88\xea\x98\x59", "\x82\xa2\x82\xbf\x82\xeb\x82\xa4"},
@@ -211,7 +210,7 @@ constexpr Named kGivenNames[] = {
     {"\x98\x61\x95\x76", "\x82\xa9\x82\xb8\x82\xa8"},
 };
 
-constexpr const char* kGivenKatakana[] = {
+constexpr const char* GivenKatakana[] = {
     "\x83\x5e\x83\x8d\x83\x45", "\x83\x6e\x83\x69\x83\x52",
     "\x83\x43\x83\x60\x83\x8d\x83\x45", "\x83\x50\x83\x93\x83\x5e",
     "\x83\x7e\x83\x54\x83\x4c", "\x83\x56\x83\x87\x83\x45",
@@ -221,15 +220,15 @@ constexpr const char* kGivenKatakana[] = {
     "\x83\x41\x83\x50\x83\x7e", "\x83\x5e\x83\x4e\x83\x84",
     "\x83\x54\x83\x4e\x83\x89", "\x83\x4a\x83\x59\x83\x49",
 };
-static_assert(std::size(kGivenKatakana) == std::size(kGivenNames));
+static_assert(std::size(GivenKatakana) == std::size(GivenNames));
 
-constexpr const char* kRomanFamilyNames[] = {"Smith", "Brown", "Garcia",
+constexpr const char* RomanFamilyNames[] = {"Smith", "Brown", "Garcia",
                                              "Miller", "Lee", "Okafor"};
-constexpr const char* kRomanGivenNames[] = {"John", "Mary", "Alex",
+constexpr const char* RomanGivenNames[] = {"John", "Mary", "Alex",
                                             "Emma", "Ken",  "Lucia"};
 
 // Invented company names with their readings.
-constexpr Named kCompanies[] = {
+constexpr Named Companies[] = {
     {"\x8a\x94\x8e\xae\x89\xef\x8e\xd0\x8e\x52\x93\x63\x8f\xa4\x8e\x96",
      "\x82\xa9\x82\xd4\x82\xb5\x82\xab\x82\xaa\x82\xa2\x82\xb5\x82\xe1\x82\xe2"
      "\x82\xdc\x82\xbe\x82\xb5\x82\xe5\x82\xa4\x82\xb6"},
@@ -246,7 +245,7 @@ constexpr Named kCompanies[] = {
      "\x82\xc7\x82\xe8\x82\xa6\x82\xf1"},
 };
 
-constexpr const char* kStreets[] = {
+constexpr const char* Streets[] = {
     "\x90\x5f\x93\xec\x31\x2d\x32\x2d\x33",
     "\x96\x7b\x92\xac\x34\x2d\x35\x2d\x36\x20\x83\x6e\x83\x43\x83\x63\x32\x30"
     "\x31",
@@ -256,28 +255,28 @@ constexpr const char* kStreets[] = {
     "\x35\x46",
 };
 
-constexpr const char* kCities[] = {
+constexpr const char* Cities[] = {
     "\x8f\x61\x92\x4a\x8b\xe6", "\x89\xa1\x95\x6c\x8e\x73\x92\x86\x8b\xe6",
     "\x91\xe5\x8d\xe3\x8e\x73\x96\x6b\x8b\xe6", "\x8e\x44\x96\x79\x8e\x73",
     "\x95\x9f\x89\xaa\x8e\x73\x94\x8e\x91\xbd\x8b\xe6",
     "\x96\xbc\x8c\xc3\x89\xae\x8e\x73",
 };
 
-constexpr const char* kPrefectures[] = {
+constexpr const char* Prefectures[] = {
     "\x93\x8c\x8b\x9e\x93\x73", "\x90\x5f\x93\xde\x90\xec\x8c\xa7",
     "\x91\xe5\x8d\xe3\x95\x7b", "\x96\x6b\x8a\x43\x93\xb9",
     "\x95\x9f\x89\xaa\x8c\xa7", "\x88\xa4\x92\x6d\x8c\xa7",
 };
 
-constexpr const char* kJapan = "\x93\xfa\x96\x7b";
+constexpr const char* Japan = "\x93\xfa\x96\x7b";
 
-constexpr const char* kTitles[] = {
+constexpr const char* Titles[] = {
     "\x95\x94\x92\xb7", "\x89\xdb\x92\xb7", "\x8e\xe5\x94\x43",
     "\x91\xe3\x95\x5c\x8e\xe6\x92\xf7\x96\xf0",
     "\x89\x63\x8b\xc6\x92\x53\x93\x96", "Manager",
 };
 
-constexpr const char* kCustomTexts[] = {
+constexpr const char* CustomTexts[] = {
     "Birthday 1980-05-12", "Blood type A", "Hobby: tennis",
     "Met at the 2003 trade fair", "\x8e\xef\x96\xa1\x81\x46\x92\xde\x82\xe8",
 };
@@ -288,7 +287,7 @@ using CategoryTable = const char* [16];
 
 // Unfiled, Business, Personal, work, family, shopping, ideas, travel,
 // hobbies, Recipes, diary, important, Reading list, reading notes, ...
-constexpr CategoryTable kMemoCategories = {
+constexpr CategoryTable MemoCategories = {
     "Unfiled", "Business", "Personal", "\x8e\x64\x8e\x96", "\x89\xc6\x91\xb0",
     "\x94\x83\x82\xa2\x95\xa8", "\x83\x41\x83\x43\x83\x66\x83\x41",
     "\x97\xb7\x8d\x73", "\x8e\xef\x96\xa1", "Recipes", "\x93\xfa\x8b\x4c",
@@ -298,7 +297,7 @@ constexpr CategoryTable kMemoCategories = {
 
 // ..., work, housework, shopping list, phone, payments, school, Errands,
 // urgent, Projects, health, next week, Someday, waiting.
-constexpr CategoryTable kToDoCategories = {
+constexpr CategoryTable ToDoCategories = {
     "Unfiled", "Business", "Personal", "\x8e\x64\x8e\x96", "\x89\xc6\x8e\x96",
     "\x94\x83\x82\xa2\x95\xa8\x83\x8a\x83\x58\x83\x67", "\x93\x64\x98\x62",
     "\x8e\x78\x95\xa5\x82\xa2", "\x8a\x77\x8d\x5a", "Errands",
@@ -308,7 +307,7 @@ constexpr CategoryTable kToDoCategories = {
 
 // ..., QuickList, customers, friends, family, colleagues, school, hospital,
 // shops, hobby club, Clients, Suppliers, neighbours, new-year card list.
-constexpr CategoryTable kAddressCategories = {
+constexpr CategoryTable AddressCategories = {
     "Unfiled", "Business", "Personal", "QuickList",
     "\x8e\xe6\x88\xf8\x90\xe6", "\x97\x46\x90\x6c", "\x89\xc6\x91\xb0",
     "\x93\xaf\x97\xbb", "\x8a\x77\x8d\x5a", "\x95\x61\x89\x40",
@@ -319,30 +318,10 @@ constexpr CategoryTable kAddressCategories = {
 
 // clang-format on
 
-// ---------------------------------------------------------------------------
-// Byte helpers.
-
-void putByte(Bytes& b, unsigned v) { b.push_back(static_cast<char>(v & 0xff)); }
-
-void putWord(Bytes& b, unsigned v) {
-  putByte(b, v >> 8);
-  putByte(b, v);
-}
-
-void putLong(Bytes& b, std::uint32_t v) {
-  putWord(b, v >> 16);
-  putWord(b, v & 0xffff);
-}
-
-void putText(Bytes& b, std::string_view text) {
-  b.append(text);
-  b.push_back('\0');
-}
-
-void putDecimal(Bytes& b, unsigned v, int width) {
+void appendDecimal(std::string& out, unsigned value, int width) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%0*u", width, v);
-  b += digits;
+  std::snprintf(digits, sizeof digits, "%0*u", width, value);
+  out += digits;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,42 +329,46 @@ void putDecimal(Bytes& b, unsigned v, int width) {
 
 // Appends one line of about `length` bytes (without its line end).  Words
 // are never cut, so a Shift_JIS character is never split.
-void appendLine(Rng& rng, Bytes& out, bool japanese, std::size_t length) {
+void appendLine(Rng& rng, std::string& out, bool japanese, std::size_t length) {
   const std::size_t start = out.size();
   while (out.size() - start < length) {
     if (japanese) {
       // Japanese runs words together without spaces; an ASCII token now
       // and then is normal in real notes.
       if (rng.percent(8)) {
-        putDecimal(out, rng.between(1, 31), 1);
+        appendDecimal(out, rng.between(1, 31), 1);
       } else if (rng.percent(35)) {
-        out += rng.pick(kJapaneseParticles);
+        out += rng.pick(JapaneseParticles);
       } else {
-        out += rng.pick(kJapaneseWords);
+        out += rng.pick(JapaneseWords);
       }
     } else {
-      if (out.size() > start)
+      if (out.size() > start) {
         out += ' ';
-      out += rng.pick(kEnglishWords);
+      }
+      out += rng.pick(EnglishWords);
     }
   }
 }
 
 // Several lines, between minSize and maxSize bytes including the line ends
 // (close to `target`), without a terminator.
-Bytes multiLineText(Rng& rng, bool japanese, std::size_t target,
-                    std::size_t maxSize) {
-  constexpr std::size_t kLongestWord = 40;
-  Bytes text;
+std::string multiLineText(Rng& rng, bool japanese, std::size_t target,
+                          std::size_t maxSize) {
+  constexpr std::size_t LongestWord = 40;
+  std::string text;
   while (text.size() < target) {
-    if (!text.empty())
+    if (!text.empty()) {
       text += '\n';
+    }
     std::size_t room = maxSize - text.size();
     std::size_t want = rng.between(8, 70);
-    if (want + kLongestWord > room)
-      want = room > kLongestWord ? room - kLongestWord : 0;
-    if (want == 0)
+    if (want + LongestWord > room) {
+      want = room > LongestWord ? room - LongestWord : 0;
+    }
+    if (want == 0) {
       break;
+    }
     appendLine(rng, text, japanese, want);
   }
   return text;
@@ -393,69 +376,72 @@ Bytes multiLineText(Rng& rng, bool japanese, std::size_t target,
 
 std::uint8_t randomAttributes(Rng& rng) {
   std::uint8_t a = static_cast<std::uint8_t>(rng.below(16));  // category
-  if (rng.percent(4))
+  if (rng.percent(4)) {
     a |= 0x80;  // delete
-  if (rng.percent(25))
+  }
+  if (rng.percent(25)) {
     a |= 0x40;  // dirty
-  if (rng.percent(2))
+  }
+  if (rng.percent(2)) {
     a |= 0x20;  // busy
-  if (rng.percent(10))
+  }
+  if (rng.percent(10)) {
     a |= 0x10;  // secret
+  }
   return a;
 }
 
 // Multiplying by an odd constant is a bijection modulo 2^24, so the IDs
 // are distinct, yet they look scattered and use the letters a-f.
 std::uint32_t uniqueIDFor(std::size_t i, std::uint32_t base) {
-  return static_cast<std::uint32_t>(base + i * 0x5bd1e9u) & 0xffffffu;
+  return static_cast<std::uint32_t>(base + i * 0x5bd1e9u) &
+         pdb_layout::UniqueIDMask;
 }
 
 // ---------------------------------------------------------------------------
 // Records.
 
-Bytes memoRecord(Rng& rng) {
+std::string memoRecord(Rng& rng) {
   const bool japanese = rng.below(3) == 0;
   const std::size_t target = rng.between(50, 400);
-  Bytes text;
-  if (rng.percent(1))
+  std::string text;
+  if (rng.percent(1)) {
     text += '\n';  // an empty first line: empty summary
+  }
   text += multiLineText(rng, japanese, target, 400 - text.size());
-  if (text.size() < 50)
+  if (text.size() < 50) {
     text.append(50 - text.size(), '.');
-  if (text.size() < 400 && rng.percent(10))
+  }
+  if (text.size() < 400 && rng.percent(10)) {
     text += '\n';
-  Bytes record;
-  putText(record, text);
-  return record;
+  }
+  return memoData(text);
 }
 
 unsigned daysIn(unsigned year, unsigned month) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30,
-                                       31, 31, 30, 31, 30, 31};
+  static constexpr unsigned DaysInMonth[] = {31, 28, 31, 30, 31, 30,
+                                             31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
+  return month == 2 && leap ? 29 : DaysInMonth[month - 1];
 }
 
-Bytes toDoRecord(Rng& rng) {
-  Bytes record;
-
-  if (rng.percent(25)) {
-    putWord(record, 0xffff);  // no due date
-  } else {
+std::string toDoRecord(Rng& rng) {
+  std::uint16_t due = 0xffff;  // no due date
+  if (!rng.percent(25)) {
     const unsigned year = rng.between(1995, 2031);
     const unsigned month = rng.between(1, 12);
     const unsigned day = rng.between(1, daysIn(year, month));
-    putWord(record, (year - 1904) << 9 | month << 5 | day);
+    due = dueDate(year, month, day);
   }
 
-  unsigned priority = rng.between(1, 5);
-  if (rng.percent(30))
+  auto priority = static_cast<std::uint8_t>(rng.between(1, 5));
+  if (rng.percent(30)) {
     priority |= 0x80;  // completed
-  putByte(record, priority);
+  }
 
   const bool japanese = rng.below(3) == 0;
-  Bytes description =
-      japanese ? rng.pick(kJapaneseTodo) : rng.pick(kEnglishTodo);
+  std::string description =
+      japanese ? rng.pick(JapaneseToDos) : rng.pick(EnglishToDos);
   if (rng.percent(40)) {
     description += japanese ? "\x81\x40" : " ";  // ideographic space
     appendLine(rng, description, japanese, rng.between(4, 30));
@@ -464,75 +450,75 @@ Bytes toDoRecord(Rng& rng) {
     description += '\n';
     description += multiLineText(rng, japanese, rng.between(10, 120), 160);
   }
-  if (rng.percent(3))
+  if (rng.percent(3)) {
     description += '\n';
-  putText(record, description);
+  }
 
-  if (rng.percent(45)) {
-    putText(record, "");
-  } else {
+  std::string note;
+  if (!rng.percent(45)) {
     // Draws are kept in separate statements throughout: the order in which
     // function arguments are evaluated differs between compilers.
     const bool japaneseNote = rng.below(3) == 0;
     const std::size_t noteSize = rng.between(5, 150);
-    putText(record, multiLineText(rng, japaneseNote, noteSize, 200));
+    note = multiLineText(rng, japaneseNote, noteSize, 200);
   }
-  return record;
+  return toDoData(due, priority, description, note);
 }
 
 // Phone kinds of the phone-label word.
 enum PhoneKind : unsigned {
-  kWork = 0,
-  kHome = 1,
-  kFax = 2,
-  kOther = 3,
-  kEmail = 4,
-  kMain = 5,
-  kPager = 6,
-  kMobile = 7,
+  WorkPhone = 0,
+  HomePhone = 1,
+  FaxPhone = 2,
+  OtherPhone = 3,
+  EmailPhone = 4,
+  MainPhone = 5,
+  PagerPhone = 6,
+  MobilePhone = 7,
 };
 
-Bytes phoneText(Rng& rng, unsigned kind, std::size_t serial) {
-  Bytes t;
+std::string phoneText(Rng& rng, unsigned kind, std::size_t serial) {
+  std::string t;
   switch (kind) {
-    case kEmail:
-      t = rng.pick(kRomanGivenNames);
+    case EmailPhone:
+      t = rng.pick(RomanGivenNames);
       t += '.';
-      putDecimal(t, static_cast<unsigned>(serial), 1);
+      appendDecimal(t, static_cast<unsigned>(serial), 1);
       t += "@example.jp";
       for (char& c : t) {
-        if (c >= 'A' && c <= 'Z')
+        if (c >= 'A' && c <= 'Z') {
           c = static_cast<char>(c - 'A' + 'a');
+        }
       }
       return t;
-    case kMobile:
-    case kPager:
-      t = kind == kMobile ? "090-" : "020-";
+    case MobilePhone:
+    case PagerPhone:
+      t = kind == MobilePhone ? "090-" : "020-";
       break;
     default:
       t = rng.percent(50) ? "03-" : "06-";
       break;
   }
-  putDecimal(t, rng.below(10000), 4);
+  appendDecimal(t, rng.below(10000), 4);
   t += '-';
-  putDecimal(t, rng.below(10000), 4);
+  appendDecimal(t, rng.below(10000), 4);
   return t;
 }
 
 // A name as stored on the handheld: written form, separator, reading.
-Bytes withReading(Rng& rng, const Named& n, const char* katakana) {
-  Bytes t = n.written;
+std::string withReading(Rng& rng, const Named& n, const char* katakana) {
+  std::string t = n.written;
   if (rng.percent(92)) {
-    t += kReadingSeparator;
+    t += BeforeReading;
     t += rng.percent(30) ? katakana : n.reading;
   }
   return t;
 }
 
-Bytes addressRecord(Rng& rng, std::size_t serial) {
-  Bytes fields[19];
+std::string addressRecord(Rng& rng, std::size_t serial) {
+  std::string fields[19];
   std::uint32_t flags = 0;
-  auto store = [&](unsigned field, Bytes text) {
+  auto store = [&](unsigned field, std::string text) {
     flags |= 1u << field;
     fields[field] = std::move(text);
   };
@@ -540,62 +526,71 @@ Bytes addressRecord(Rng& rng, std::size_t serial) {
   const bool companyCard = rng.percent(5);
   if (!companyCard) {
     if (rng.percent(90)) {
-      const std::uint32_t f = rng.below(std::size(kFamilyNames));
-      const std::uint32_t g = rng.below(std::size(kGivenNames));
-      store(0, withReading(rng, kFamilyNames[f], kFamilyKatakana[f]));
-      store(1, withReading(rng, kGivenNames[g], kGivenKatakana[g]));
+      const std::uint32_t f = rng.below(std::size(FamilyNames));
+      const std::uint32_t g = rng.below(std::size(GivenNames));
+      store(0, withReading(rng, FamilyNames[f], FamilyKatakana[f]));
+      store(1, withReading(rng, GivenNames[g], GivenKatakana[g]));
     } else {
-      store(0, rng.pick(kRomanFamilyNames));
-      store(1, rng.pick(kRomanGivenNames));
+      store(0, rng.pick(RomanFamilyNames));
+      store(1, rng.pick(RomanGivenNames));
     }
   }
   if (companyCard || rng.percent(20)) {
-    const Named& c = rng.pick(kCompanies);
+    const Named& c = rng.pick(Companies);
     store(2, rng.percent(70)
-                 ? c.written + Bytes(1, kReadingSeparator) + c.reading
-                 : Bytes(c.written));
+                 ? c.written + std::string(1, BeforeReading) + c.reading
+                 : std::string(c.written));
   }
 
   // Unused phone slots keep the kinds the handheld starts with.
-  unsigned kinds[5] = {kWork, kHome, kFax, kOther, kEmail};
+  unsigned kinds[5] = {WorkPhone, HomePhone, FaxPhone, OtherPhone, EmailPhone};
   const unsigned phones = rng.between(2, 4);
   unsigned chosen = 0;
-  while (std::popcount(chosen) < static_cast<int>(phones))
+  while (std::popcount(chosen) < static_cast<int>(phones)) {
     chosen |= 1u << rng.below(5);
+  }
   for (unsigned n = 0; n < 5; ++n) {
-    if (!(chosen & 1u << n))
+    if (!(chosen & 1u << n)) {
       continue;
+    }
     // A kind beyond the eight defined ones turns up in damaged files only.
     kinds[n] = rng.below(1000) == 0 ? rng.between(8, 15) : rng.below(8);
     store(3 + n, phoneText(rng, kinds[n], serial));
   }
   std::uint32_t phoneLabels = 0;
-  for (unsigned n = 0; n < 5; ++n)
+  for (unsigned n = 0; n < 5; ++n) {
     phoneLabels |= kinds[n] << 4 * n;
+  }
   phoneLabels |= rng.below(5) << 20;  // the phone shown in the list view
 
   if (rng.percent(25)) {
-    if (rng.percent(80))
-      store(8, rng.pick(kStreets));
-    if (rng.percent(80))
-      store(9, rng.pick(kCities));
-    if (rng.percent(80))
-      store(10, rng.pick(kPrefectures));
     if (rng.percent(80)) {
-      Bytes zip;
-      putDecimal(zip, rng.below(1000), 3);
+      store(8, rng.pick(Streets));
+    }
+    if (rng.percent(80)) {
+      store(9, rng.pick(Cities));
+    }
+    if (rng.percent(80)) {
+      store(10, rng.pick(Prefectures));
+    }
+    if (rng.percent(80)) {
+      std::string zip;
+      appendDecimal(zip, rng.below(1000), 3);
       zip += '-';
-      putDecimal(zip, rng.below(10000), 4);
+      appendDecimal(zip, rng.below(10000), 4);
       store(11, zip);
     }
-    if (rng.percent(50))
-      store(12, kJapan);
+    if (rng.percent(50)) {
+      store(12, Japan);
+    }
   }
-  if (rng.percent(15))
-    store(13, rng.pick(kTitles));
+  if (rng.percent(15)) {
+    store(13, rng.pick(Titles));
+  }
   for (unsigned field = 14; field <= 17; ++field) {
-    if (rng.percent(5))
-      store(field, rng.pick(kCustomTexts));
+    if (rng.percent(5)) {
+      store(field, rng.pick(CustomTexts));
+    }
   }
   if (rng.percent(85)) {
     const bool japaneseNote = rng.below(3) != 0;
@@ -609,244 +604,160 @@ Bytes addressRecord(Rng& rng, std::size_t serial) {
   if (flags & 1u << 2) {
     companyOffset = 1;
     for (unsigned field = 0; field < 2; ++field) {
-      if (flags & 1u << field)
+      if (flags & 1u << field) {
         companyOffset += static_cast<unsigned>(fields[field].size() + 1);
+      }
     }
   }
 
-  Bytes record;
-  putLong(record, phoneLabels);
-  putLong(record, flags);
-  putByte(record, companyOffset > 255 ? 0 : companyOffset);
+  std::vector<std::string> texts;
   for (unsigned field = 0; field < 19; ++field) {
-    if (flags & 1u << field)
-      putText(record, fields[field]);
+    if (flags & 1u << field) {
+      texts.push_back(std::move(fields[field]));
+    }
   }
-  return record;
+  return addressData(
+      phoneLabels, flags, texts,
+      static_cast<std::uint8_t>(companyOffset > 255 ? 0 : companyOffset));
 }
 
 // ---------------------------------------------------------------------------
-// The container.
-
-struct Entry {
-  std::uint8_t attributes;
-  std::uint32_t uniqueID;
-};
-
-constexpr std::size_t kHeaderSize = 78;
-
-Bytes appInfoBlock(const CategoryTable& labels, const Bytes& extra) {
-  Bytes b;
-  putWord(b, 0x0007);  // renamedCategories: the three stock ones
-  for (const char* label : labels) {
-    const std::size_t n = std::strlen(label);
-    if (n > 15)
-      throw std::logic_error("category label longer than 15 bytes");
-    b.append(label, n);
-    b.append(16 - n, '\0');
-  }
-  for (unsigned id = 0; id < 16; ++id)
-    putByte(b, id);
-  putByte(b, 15);  // lastUniqueID
-  if (b.size() % 2)
-    putByte(b, 0);
-  b += extra;
-  return b;
-}
-
-Bytes headerAndIndex(const char* name, const std::vector<Entry>& entries,
-                     std::uint32_t firstRecordOffset,
-                     const std::vector<std::uint32_t>& recordSizes) {
-  Bytes b(kHeaderSize, '\0');
-  std::memcpy(b.data(), name, std::strlen(name));  // NUL-padded to 32 bytes
-  const std::uint32_t appInfoID =
-      static_cast<std::uint32_t>(kHeaderSize + 8 * entries.size() + 2);
-  Bytes field;
-  putLong(field, appInfoID);
-  b.replace(52, 4, field);
-  field.clear();
-  putWord(field, static_cast<unsigned>(entries.size()));
-  b.replace(76, 2, field);
-
-  std::uint32_t offset = firstRecordOffset;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    putLong(b, offset);
-    putLong(b, static_cast<std::uint32_t>(entries[i].attributes) << 24 |
-                   entries[i].uniqueID);
-    offset += recordSizes[i];
-  }
-  putWord(b, 0);  // the gap before the app-info block
-  return b;
-}
+// Files.
 
 class OutFile {
  public:
   explicit OutFile(const std::filesystem::path& path)
       : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_)
+    if (!file_) {
       throw std::runtime_error("cannot create " + path_.string());
+    }
   }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile() {
-    if (file_)
+    if (file_) {
       std::fclose(file_);
+    }
   }
 
   void write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
       throw std::runtime_error("write error on " + path_.string());
+    }
+    size_ += bytes.size();
   }
 
   void close() {
     const int rc = std::fclose(file_);
     file_ = nullptr;
-    if (rc != 0)
+    if (rc != 0) {
       throw std::runtime_error("write error on " + path_.string());
+    }
+    std::printf("%-14s %10llu bytes\n", path_.filename().c_str(),
+                static_cast<unsigned long long>(size_));
   }
 
  private:
   std::filesystem::path path_;
   std::FILE* file_;
+  std::uint64_t size_ = 0;
 };
+
+std::vector<std::string> labelsOf(const CategoryTable& table) {
+  std::vector<std::string> labels(std::begin(table), std::end(table));
+  for (const std::string& label : labels) {
+    // One byte short of the slot, so that every label has its NUL.
+    if (label.size() >= pdb_layout::LabelSize) {
+      throw std::logic_error("category label longer than 15 bytes");
+    }
+  }
+  return labels;
+}
 
 template <class MakeRecord>
 void writeDatabase(const std::filesystem::path& path, const char* name,
-                   const CategoryTable& labels, const Bytes& extraAppInfo,
-                   std::uint64_t seed, std::uint32_t idBase,
-                   MakeRecord makeRecord) {
+                   const CategoryTable& labels, std::uint64_t seed,
+                   std::uint32_t idBase, MakeRecord makeRecord) {
   Rng rng(seed);
-  std::vector<Entry> entries;
-  std::vector<Bytes> records;
-  std::vector<std::uint32_t> sizes;
-  entries.reserve(kRecordCount);
-  records.reserve(kRecordCount);
-  sizes.reserve(kRecordCount);
-  for (std::size_t i = 0; i < kRecordCount; ++i) {
-    entries.push_back({randomAttributes(rng), uniqueIDFor(i, idBase)});
-    records.push_back(makeRecord(rng, i));
-    sizes.push_back(static_cast<std::uint32_t>(records.back().size()));
+  PdbDatabase database{name, labelsOf(labels), {}};
+  database.records.reserve(RecordCount);
+  for (std::size_t i = 0; i < RecordCount; ++i) {
+    // Separate statements: the attributes are drawn before the record.
+    const std::uint8_t attributes = randomAttributes(rng);
+    database.records.push_back(
+        {attributes, uniqueIDFor(i, idBase), makeRecord(rng, i)});
   }
   // A few fixed corners, so that every flag letter and both ends of the
   // category table show up whatever the random draws did.
-  entries.front().attributes = 0x00;
-  entries.back().attributes = 0xff;
-
-  const Bytes appInfo = appInfoBlock(labels, extraAppInfo);
-  const auto firstRecord = static_cast<std::uint32_t>(
-      kHeaderSize + 8 * entries.size() + 2 + appInfo.size());
+  database.records.front().attributes = 0x00;
+  database.records.back().attributes = 0xff;
 
   OutFile out(path);
-  out.write(headerAndIndex(name, entries, firstRecord, sizes));
-  out.write(appInfo);
-  std::uint64_t total = firstRecord;
-  for (const Bytes& r : records) {
-    out.write(r);
-    total += r.size();
-  }
+  out.write(buildPdb(database));
   out.close();
-  if (total > 0xffffffffu)
-    throw std::logic_error("database beyond 4 GiB");
-  std::printf("%-14s %5zu records, %10llu bytes\n", path.filename().c_str(),
-              entries.size(), static_cast<unsigned long long>(total));
 }
 
 void writeBigMemo(const std::filesystem::path& path) {
-  Rng rng(0xb16b16);
-  const std::vector<Entry> entries = {{0x43, 0x7a11ce}};
-  const Bytes appInfo = appInfoBlock(kMemoCategories, {});
-  const auto firstRecord =
-      static_cast<std::uint32_t>(kHeaderSize + 8 + 2 + appInfo.size());
-
+  // The record has no bytes of its own in the database: its text is
+  // appended after the built file in blocks, far larger as it is than
+  // anything worth holding at once.
+  const PdbDatabase database{
+      "MemoDB", labelsOf(MemoCategories), {{0x43, 0x7a11ce, ""}}};
   OutFile out(path);
-  out.write(headerAndIndex("MemoDB", entries, firstRecord, {0}));
-  out.write(appInfo);
+  out.write(buildPdb(database));
 
-  // Streamed in chunks: the text is far larger than anything we want to
-  // hold at once.
-  constexpr std::size_t kChunk = 1 << 20;
-  Bytes chunk = "Large memo: 256 MiB of lines and no terminator\n";
+  constexpr std::size_t BlockSize = 1 << 20;
+  Rng rng(0xb16b16);
+  std::string block = "Large memo: 256 MiB of lines and no terminator\n";
   std::uint64_t written = 0;
   auto flush = [&] {
-    if (chunk.find_first_of(std::string_view("\0\1", 2)) != Bytes::npos)
+    if (block.find_first_of(std::string_view("\0\1", 2)) != std::string::npos) {
       throw std::logic_error("NUL or separator byte in the big memo");
-    out.write(chunk);
-    written += chunk.size();
-    chunk.clear();
+    }
+    out.write(block);
+    written += block.size();
+    block.clear();
   };
   while (true) {
-    const std::uint64_t left = kBigMemoSize - written - chunk.size();
+    const std::uint64_t left = BigMemoSize - written - block.size();
     if (left < 200) {
       // Fill the exact size with ASCII so no character is cut at the end,
       // and leave the last byte something other than a line end.
-      chunk.append(left - 1, '-');
-      chunk += '.';
+      block.append(left - 1, '-');
+      block += '.';
       flush();
       break;
     }
     const bool japanese = rng.below(3) == 0;
-    appendLine(rng, chunk, japanese, rng.between(8, 100));
-    chunk += '\n';
-    if (chunk.size() >= kChunk)
+    appendLine(rng, block, japanese, rng.between(8, 100));
+    block += '\n';
+    if (block.size() >= BlockSize) {
       flush();
+    }
   }
   out.close();
-  std::printf("%-14s %5zu records, %10llu bytes\n", path.filename().c_str(),
-              entries.size(),
-              static_cast<unsigned long long>(firstRecord + written));
-}
-
-// The app-info tails after the categories; morvex never reads them, but a
-// real handheld writes them and they keep the records at their usual place.
-Bytes toDoAppInfoTail() {
-  Bytes b;
-  putWord(b, 0);  // dirty
-  putByte(b, 0);  // sort order
-  putByte(b, 0);  // padding
-  return b;
-}
-
-Bytes addressAppInfoTail() {
-  static constexpr const char* kFieldLabels[22] = {
-      "Last name", "First name", "Company",  "Work",     "Home",     "Fax",
-      "Other",     "E-mail",     "Address",  "City",     "State",    "Zip Code",
-      "Country",   "Title",      "Custom 1", "Custom 2", "Custom 3", "Custom 4",
-      "Note",      "Main",       "Pager",    "Mobile",
-  };
-  Bytes b;
-  putLong(b, 0);  // dirty field labels
-  for (const char* label : kFieldLabels) {
-    const std::size_t n = std::strlen(label);
-    b.append(label, n);
-    b.append(16 - n, '\0');
-  }
-  putByte(b, 0);  // country
-  putByte(b, 0);  // sort by company
-  return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    std::fprintf(stderr, "usage: make_bench_databases DIRECTORY\n");
     return 2;
   }
   try {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
 
-    writeDatabase(dir / "MemoDB.pdb", "MemoDB", kMemoCategories, {}, 1,
-                  0x10a001,
+    writeDatabase(dir / "MemoDB.pdb", "MemoDB", MemoCategories, 1, 0x10a001,
                   [](Rng& rng, std::size_t) { return memoRecord(rng); });
-    writeDatabase(dir / "ToDoDB.pdb", "ToDoDB", kToDoCategories,
-                  toDoAppInfoTail(), 2, 0x20b002,
+    writeDatabase(dir / "ToDoDB.pdb", "ToDoDB", ToDoCategories, 2, 0x20b002,
                   [](Rng& rng, std::size_t) { return toDoRecord(rng); });
-    writeDatabase(dir / "AddressDB.pdb", "AddressDB", kAddressCategories,
-                  addressAppInfoTail(), 3, 0x30c003, addressRecord);
+    writeDatabase(dir / "AddressDB.pdb", "AddressDB", AddressCategories, 3,
+                  0x30c003, addressRecord);
     writeBigMemo(dir / "BigMemoDB.pdb");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    std::fprintf(stderr, "make_bench_databases: %s\n", e.what());
     return 1;
   }
   return 0;

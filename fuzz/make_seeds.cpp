@@ -14,6 +14,7 @@
 
 #include "tests/pdb_builder.h"
 
+using namespace pdb_layout;
 using namespace std::string_literals;
 
 namespace {
@@ -62,17 +63,16 @@ std::vector<std::pair<std::string, std::string>> builtSeeds() {
   std::string addressBytes = buildPdb(addresses);
 
   std::string manyRecords = memoBytes;
-  setByte(manyRecords, 76, 0xFF);
-  setByte(manyRecords, 77, 0xFF);
+  setWord(manyRecords, RecordCountOffset, 0xFFFF);
   std::string pastTheEnd = toDoBytes;
-  setByte(pastTheEnd, 78, 0x7F);  // The first record's offset.
+  setByte(pastTheEnd, entryOffset(0), 0x7F);  // The first record's offset.
 
   return {
       {"built-MemoDB.pdb", memoBytes},
       {"built-ToDoDB.pdb", toDoBytes},
       {"built-AddressDB.pdb", addressBytes},
-      {"damaged-index-cut.pdb", addressBytes.substr(0, 78 + 8 * 2 + 3)},
-      {"damaged-labels-cut.pdb", memoBytes.substr(0, 78 + 8 * 4 + 100)},
+      {"damaged-index-cut.pdb", addressBytes.substr(0, entryOffset(2) + 3)},
+      {"damaged-labels-cut.pdb", memoBytes.substr(0, entryOffset(4) + 100)},
       {"damaged-due-date-cut.pdb", buildPdb(cutToDos)},
       {"damaged-address-head-cut.pdb",
        addressBytes.substr(0, addressBytes.size() - 14)},

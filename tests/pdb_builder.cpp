@@ -1,18 +1,37 @@
-// The database builder.
+// The database builder and the container reader of the test side.
 #include "tests/pdb_builder.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+using namespace pdb_layout;
 
 namespace {
 
-constexpr std::size_t HeaderSize = 78;
-constexpr std::size_t NameSize = 32;
-constexpr std::size_t AppInfoOffsetField = 52;
-constexpr std::size_t EntrySize = 8;
-constexpr std::size_t GapSize = 2;
-// Renamed-categories word, 16 labels of 16 bytes, 16 category IDs, the last
-// unique ID and a pad byte.
-constexpr std::size_t AppInfoSize = 2 + 16 * 16 + 16 + 2;
+void checkInside(std::string_view bytes, std::size_t offset,
+                 std::size_t width) {
+  if (offset > bytes.size() || bytes.size() - offset < width) {
+    throw std::out_of_range("a number past the end of the bytes");
+  }
+}
+
+void setNumber(std::string& bytes, std::size_t offset, std::size_t width,
+               std::uint32_t value) {
+  checkInside(bytes, offset, width);
+  for (std::size_t i = width; i-- > 0; value >>= 8) {
+    bytes[offset + i] = static_cast<char>(value);
+  }
+}
+
+std::uint32_t numberAt(std::string_view bytes, std::size_t offset,
+                       std::size_t width) {
+  checkInside(bytes, offset, width);
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -26,46 +45,42 @@ std::string longWord(std::uint32_t value) {
 }
 
 std::size_t firstRecordOffset(const PdbDatabase& database) {
-  return HeaderSize + EntrySize * database.records.size() + GapSize +
-         AppInfoSize;
+  return entryOffset(database.records.size()) + GapSize + AppInfoSize;
 }
 
 std::string buildPdb(const PdbDatabase& database) {
   std::string header(HeaderSize, '\0');
-  header.replace(0, std::min(database.name.size(), NameSize), database.name,
-                 0, NameSize);
-  std::size_t appInfo = HeaderSize + EntrySize * database.records.size() +
-                        GapSize;
-  header.replace(AppInfoOffsetField, 4,
-                 longWord(static_cast<std::uint32_t>(appInfo)));
-  header.replace(76, 2,
-                 word(static_cast<std::uint16_t>(database.records.size())));
+  header.replace(0, std::min(database.name.size(), NameSize), database.name, 0,
+                 NameSize);
+  std::size_t appInfo = entryOffset(database.records.size()) + GapSize;
+  setLong(header, AppInfoOffsetField, static_cast<std::uint32_t>(appInfo));
+  setWord(header, RecordCountOffset,
+          static_cast<std::uint16_t>(database.records.size()));
 
   std::string index;
   std::string data;
   std::size_t offset = firstRecordOffset(database);
   for (const PdbRecord& record : database.records) {
-    std::uint32_t at =
-        record.offset.value_or(static_cast<std::uint32_t>(offset + data.size()));
+    std::uint32_t at = record.offset.value_or(
+        static_cast<std::uint32_t>(offset + data.size()));
     index += longWord(at);
     index += longWord(std::uint32_t{record.attributes} << 24 |
-                      (record.uniqueID & 0xFFFFFF));
+                      (record.uniqueID & UniqueIDMask));
     data += record.data;
   }
 
   std::string info(AppInfoSize, '\0');
-  for (std::size_t i = 0; i < database.labels.size() && i < 16; ++i) {
+  for (std::size_t i = 0; i < database.labels.size() && i < LabelCount; ++i) {
     const std::string& label = database.labels[i];
-    info.replace(2 + 16 * i, std::min<std::size_t>(label.size(), 16), label,
-                 0, 16);
-    info[2 + 256 + i] = static_cast<char>(i);
+    info.replace(RenamedCategoriesSize + LabelSize * i,
+                 std::min(label.size(), LabelSize), label, 0, LabelSize);
+    info[RenamedCategoriesSize + LabelCount * LabelSize + i] =
+        static_cast<char>(i);
   }
   return header + index + std::string(GapSize, '\0') + info + data;
 }
 
-std::string memoData(std::string_view text) {
-  return std::string(text) + '\0';
-}
+std::string memoData(std::string_view text) { return std::string(text) + '\0'; }
 
 std::string toDoData(std::uint16_t due, std::uint8_t priority,
                      std::string_view description, std::string_view note) {
@@ -90,5 +105,41 @@ std::uint16_t dueDate(int year, int month, int day) {
 }
 
 void setByte(std::string& bytes, std::size_t offset, std::uint8_t value) {
-  bytes.at(offset) = static_cast<char>(value);
+  setNumber(bytes, offset, 1, value);
+}
+
+void setWord(std::string& bytes, std::size_t offset, std::uint16_t value) {
+  setNumber(bytes, offset, 2, value);
+}
+
+void setLong(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  setNumber(bytes, offset, 4, value);
+}
+
+std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(numberAt(bytes, offset, 2));
+}
+
+std::uint32_t longAt(std::string_view bytes, std::size_t offset) {
+  return numberAt(bytes, offset, 4);
+}
+
+std::size_t recordCount(std::string_view bytes) {
+  return bytes.size() >= HeaderSize ? wordAt(bytes, RecordCountOffset) : 0;
+}
+
+std::vector<PdbEntry> readIndex(std::string_view bytes) {
+  std::size_t whole =
+      bytes.size() < IndexOffset ? 0 : (bytes.size() - IndexOffset) / EntrySize;
+  std::size_t count = std::min(recordCount(bytes), whole);
+  std::vector<PdbEntry> entries;
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = entryOffset(i);
+    entries.push_back(
+        {longAt(bytes, at),
+         static_cast<std::uint8_t>(bytes[at + EntryAttributesOffset]),
+         longAt(bytes, at + EntryAttributesOffset) & UniqueIDMask});
+  }
+  return entries;
 }

@@ -1,14 +1,62 @@
-// Builds database files byte for byte from readable parts, for the tests
-// and the shipped samples. A damaged file is a good one edited afterwards:
-// cut it with substr, or change a byte with setByte.
+// Builds database files byte for byte from readable parts, for the tests,
+// the shipped samples, the fuzzer's seeds and the benchmark, and reads the
+// container back. A damaged file is a good one edited afterwards: cut it
+// with substr, or change a number with setByte, setWord or setLong.
+//
+// Outside pdb/, this is the one place that knows where the container keeps
+// its numbers.
 #ifndef MORVEX_TESTS_PDB_BUILDER_H_
 #define MORVEX_TESTS_PDB_BUILDER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The container's layout. The names live in a namespace of their own so
+// that a file may use them beside the reader's constants of the same names.
+namespace pdb_layout {
+
+// The header: the NUL-padded name, the application-info offset, and the
+// record count in its last two bytes; the index follows it directly.
+constexpr std::size_t HeaderSize = 78;
+constexpr std::size_t NameSize = 32;
+constexpr std::size_t AppInfoOffsetField = 52;
+constexpr std::size_t RecordCountOffset = 76;
+constexpr std::size_t IndexOffset = HeaderSize;
+
+// An index entry: the data offset, then the attributes byte and the 24-bit
+// unique ID, which share a long.
+constexpr std::size_t EntrySize = 8;
+constexpr std::size_t EntryAttributesOffset = 4;
+constexpr std::size_t EntryUniqueIDOffset = 5;
+constexpr std::uint32_t UniqueIDMask = 0xFFFFFF;
+
+// After the index: the gap, then the application-info block, which opens
+// with the renamed-categories word and the 16 labels of 16 bytes.
+constexpr std::size_t GapSize = 2;
+constexpr std::size_t RenamedCategoriesSize = 2;
+constexpr std::size_t LabelCount = 16;
+constexpr std::size_t LabelSize = 16;
+// The labels begin this far past the last index entry; the reader takes
+// them from there, whatever the header's application-info offset says.
+constexpr std::size_t LabelsAfterIndex = GapSize + RenamedCategoriesSize;
+// From the end of the index to the end of the labels.
+constexpr std::size_t LabelBlockSize =
+    LabelsAfterIndex + LabelCount * LabelSize;
+// The block as buildPdb writes it: the labels, then the 16 category IDs, the
+// last unique ID and a pad byte.
+constexpr std::size_t AppInfoSize =
+    RenamedCategoriesSize + LabelCount * LabelSize + LabelCount + 2;
+
+// Where index entry |i| begins; entryOffset(count) is where the index ends.
+constexpr std::size_t entryOffset(std::size_t i) {
+  return IndexOffset + EntrySize * i;
+}
+
+}  // namespace pdb_layout
 
 struct PdbRecord {
   std::uint8_t attributes = 0;  // Marks and category.
@@ -42,10 +90,35 @@ std::string addressData(std::uint32_t phoneLabels, std::uint32_t fieldFlags,
 // A due-date word.
 std::uint16_t dueDate(int year, int month, int day);
 
-void setByte(std::string& bytes, std::size_t offset, std::uint8_t value);
-
 // Big-endian numbers, as the file holds them.
 std::string word(std::uint16_t value);
 std::string longWord(std::uint32_t value);
+
+// Overwrite the number at |offset|, which must lie wholly inside |bytes|
+// (std::out_of_range otherwise): a file never grows by being damaged.
+void setByte(std::string& bytes, std::size_t offset, std::uint8_t value);
+void setWord(std::string& bytes, std::size_t offset, std::uint16_t value);
+void setLong(std::string& bytes, std::size_t offset, std::uint32_t value);
+
+// The number at |offset|, which must lie wholly inside |bytes|
+// (std::out_of_range otherwise).
+std::uint16_t wordAt(std::string_view bytes, std::size_t offset);
+std::uint32_t longAt(std::string_view bytes, std::size_t offset);
+
+// An index entry as the file holds it.
+struct PdbEntry {
+  std::uint32_t offset = 0;
+  std::uint8_t attributes = 0;
+  std::uint32_t uniqueID = 0;  // 24 bits.
+
+  bool operator==(const PdbEntry&) const = default;
+};
+
+// The record count of the header, or 0 when the header is cut short.
+std::size_t recordCount(std::string_view bytes);
+
+// The entries in file order: as many whole ones as the record count names
+// and |bytes| holds. Fewer than recordCount(bytes) means a cut index.
+std::vector<PdbEntry> readIndex(std::string_view bytes);
 
 #endif  // MORVEX_TESTS_PDB_BUILDER_H_
