@@ -59,6 +59,11 @@ void writeToStandardOutput(InputFile& database, char command,
                            const char* uid) {
   struct stat status;
   bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && isRegularFile(status);
+  // Appended to the database, the output would become more of the text
+  // being copied, and the database would grow without end.
+  if (regular && database.isSameFile(status)) {
+    throw ErrorMessage("can't write to standard output.");
+  }
   OutputFile out(STDOUT_FILENO, regular);
   if (command == 'v') {
     listRecords(database, out);

@@ -7,7 +7,58 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Writes all |count| bytes; false, with errno set, when that fails.
+bool writeAll(int fd, const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t done = ::write(fd, bytes, count);
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      return false;
+    }
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Copies what arrives on |from| into a file with no name, in $TMPDIR or
+// /tmp, through |buffer|; the system removes it when the last descriptor
+// closes. Returns its descriptor, or -1 with errno set.
+int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size) {
+  const char* directory = std::getenv("TMPDIR");
+  if (!directory || !*directory) {
+    directory = "/tmp";
+  }
+  int to = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (to < 0) {
+    return -1;
+  }
+  for (;;) {
+    ssize_t got = ::read(from, buffer, size);
+    if (got == 0) {
+      return to;
+    }
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0 || !writeAll(to, buffer, static_cast<std::size_t>(got))) {
+      break;
+    }
+  }
+  int saved = errno;
+  ::close(to);
+  errno = saved;
+  return -1;
+}
+
+}  // namespace
 
 InputFile::InputFile() = default;
 
@@ -18,23 +69,30 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
     return false;
   }
-  struct stat status;
-  if (::fstat(fd, &status) == 0) {
-    size_ = static_cast<std::uint64_t>(status.st_size);
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
+  struct stat status = {};
+  ::fstat(fd_, &status);
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  buffer_ = PageBuffer(BufferSize, false);
+  // A pipe cannot be read at offsets: what it brings is read once, as it
+  // arrives, into a file that can. A regular file costs no call for this.
+  if (!S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) < 0 &&
+      errno == ESPIPE) {
+    int copy = copyToTemporaryFile(fd_, buffer_.get(), BufferSize);
+    int saved = errno;
+    ::close(fd_);
+    fd_ = copy;
+    if (fd_ < 0) {
+      errno = saved;
+      return false;
+    }
+    ::fstat(fd_, &status);
   }
-  try {
-    buffer_ = PageBuffer(BufferSize, false);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(status.st_size);
   return true;
 }
 

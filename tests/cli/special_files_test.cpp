@@ -1,0 +1,184 @@
+// Databases that arrive through a pipe, and standard output that is the
+// database itself, through the built binary.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+// Sets an environment variable for the length of a scope; the binary
+// inherits it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) {
+      old_ = old;
+    }
+    hadOld_ = old != nullptr;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    if (hadOld_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadOld_;
+};
+
+// A FIFO at |path| fed |bytes| from a thread of its own, as a shell's
+// process substitution would feed it, until the object goes.
+class FedFifo {
+ public:
+  FedFifo(const std::string& path, const std::string& bytes) {
+    std::filesystem::remove(path);
+    EXPECT_EQ(0, ::mkfifo(path.c_str(), 0600));
+    feeder_ = std::thread([path, bytes] {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+          break;  // The reader went early; what it wrote tells why.
+        }
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+  }
+  ~FedFifo() { feeder_.join(); }
+
+ private:
+  std::thread feeder_;
+};
+
+// Runs the binary on database.pdb in |dir|, a FIFO fed |bytes|.
+Outcome runOnFifo(const TempDir& dir, const std::string& bytes,
+                  std::vector<std::string> args) {
+  FedFifo fifo(dir.path() + "/database.pdb", bytes);
+  args.insert(args.begin() + 1, "database.pdb");
+  return runMorvex(args, dir.path());
+}
+
+std::string example(const char* name) {
+  return readFile(std::string(EXAMPLES_DIR) + "/" + name);
+}
+
+}  // namespace
+
+// Where the copies go while a test runs; it must be empty after each run.
+class CopyDirectory {
+ public:
+  CopyDirectory() : path_(scratch_.path() + "/tmp") {
+    std::filesystem::create_directory(path_);
+  }
+  bool empty() const { return std::filesystem::is_empty(path_); }
+  // The binary and the test's own temporary files go there meanwhile.
+  ScopedEnvironment use() const { return ScopedEnvironment("TMPDIR", path_); }
+
+ private:
+  TempDir scratch_;
+  std::string path_;
+};
+
+TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
+  CopyDirectory copies;
+  const struct {
+    const char* database;
+    std::vector<std::string> args;  // The path goes in after the command.
+  } cases[] = {
+      {"MemoDB.pdb", {"v"}},          {"ToDoDB.pdb", {"v"}},
+      {"AddressDB.pdb", {"v"}},       {"MemoDB.pdb", {"p", "13a7"}},
+      {"ToDoDB.pdb", {"p", "2001"}},  {"AddressDB.pdb", {"p", "13ab"}},
+      {"MemoDB.pdb", {"p", "1f"}},    {"AddressDB.pdb", {"e", "13aa"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.database) + " " + c.args[0]);
+    TempDir fromFile;
+    TempDir fromPipe;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, "database.pdb");
+    fromFile.write("database.pdb", example(c.database));
+    Outcome expected = runMorvex(args, fromFile.path());
+    {
+      ScopedEnvironment tmpdir = copies.use();
+      EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args));
+    }
+    EXPECT_TRUE(copies.empty()) << "a copy was left behind";
+    if (c.args[0] == "e") {
+      std::string file = "/" + c.args[1] + ".txt";
+      EXPECT_EQ(readFile(fromFile.path() + file),
+                readFile(fromPipe.path() + file));
+      EXPECT_FALSE(readFile(fromPipe.path() + file).empty());
+    }
+  }
+}
+
+TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
+  CopyDirectory copies;
+  TempDir dir;
+  std::string memos = example("MemoDB.pdb");
+  ScopedEnvironment tmpdir = copies.use();
+  EXPECT_EQ((Outcome{2, "", "morvex: database.pdb: unsupported .PDB file.\n"}),
+            runOnFifo(dir, "", {"v"}));
+  EXPECT_EQ((Outcome{2, "",
+                     "morvex: database.pdb: unexpected EOF. The file may be "
+                     "broken.\n"}),
+            runOnFifo(dir, memos.substr(0, 80), {"p", "13a7"}));
+  EXPECT_TRUE(copies.empty());
+}
+
+TEST(SpecialFiles, APipeIsNotOpenedWhenItCannotBeCopied) {
+  TempDir dir;
+  FedFifo fifo(dir.path() + "/database.pdb", example("MemoDB.pdb"));
+  std::string line = "cd '" + dir.path() + "' && TMPDIR=/nonexistent/dir '" +
+                     MORVEX_BINARY + "' v database.pdb > out 2> err";
+  int status = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  EXPECT_EQ("", readFile(dir.path() + "/out"));
+  EXPECT_EQ("database.pdb: No such file or directory\n",
+            readFile(dir.path() + "/err"));
+}
+
+TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
+  TempDir dir;
+  std::string memos = example("MemoDB.pdb");
+  for (const char* command : {"v", "p"}) {
+    SCOPED_TRACE(command);
+    dir.write("MemoDB.pdb", memos);
+    std::string line = std::string("cd '") + dir.path() + "' && '" +
+                       MORVEX_BINARY + "' " + command +
+                       " MemoDB.pdb 13a7 >> MemoDB.pdb 2> err";
+    int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(2, WEXITSTATUS(status));
+    EXPECT_EQ(std::string(MORVEX_BINARY) +
+                  ": MemoDB.pdb: can't write to standard output.\n",
+              readFile(dir.path() + "/err"));
+    EXPECT_EQ(memos, readFile(dir.path() + "/MemoDB.pdb"));
+  }
+  // e does not write to standard output.
+  std::string line = "cd '" + dir.path() + "' && '" + MORVEX_BINARY +
+                     "' e MemoDB.pdb 13a7 >> MemoDB.pdb";
+  EXPECT_EQ(0, std::system(line.c_str()));
+  EXPECT_EQ(memos, readFile(dir.path() + "/MemoDB.pdb"));
+  EXPECT_EQ(runMorvex({"p", "MemoDB.pdb", "13a7"}, dir.path()).out,
+            readFile(dir.path() + "/13a7.txt"));
+}
