@@ -194,3 +194,99 @@ TEST(ListRecords, HeaderFailuresWriteNothing) {
   EXPECT_EQ((CommandResult{"", "unsupported .PDB file."}),
             listBytes(database("DatebookDB", {{0, 1, memoData("x")}})));
 }
+
+namespace {
+
+// A database of |name| whose records hold |data| back to back from the
+// first record offset X, with entries at X plus each of |offsets|.
+std::string overlaid(const char* name, const std::string& data,
+                     const std::vector<std::uint32_t>& offsets) {
+  PdbDatabase db{name, {}, {}};
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    db.records.push_back({0, static_cast<std::uint32_t>(0xa + i), "", 0});
+  }
+  std::uint32_t first = static_cast<std::uint32_t>(firstRecordOffset(db));
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    db.records[i].offset = first + offsets[i];
+  }
+  db.records[0].data = data;
+  return buildPdb(db);
+}
+
+}  // namespace
+
+TEST(ListRecords, EveryTextEndsWhereTheNextRecordBegins) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string listing;
+  } cases[] = {
+      {"a memo without its NUL",
+       buildPdb({"MemoDB", {}, {{0, 0xa, "abc"}, {0, 0xb, "def"}}}),
+       "---- 00000a () abc\n---- 00000b () def\n"},
+      {"offsets shared by later entries",
+       overlaid("MemoDB", "abcdef", {0, 1, 0, 1}),
+       "---- 00000a () \n---- 00000b () \n---- 00000c () a\n"
+       "---- 00000d () bcdef\n"},
+      {"a shared offset that is also the next entry's",
+       overlaid("MemoDB", "abcdef", {0, 0, 2}),
+       "---- 00000a () \n---- 00000b () ab\n---- 00000c () cdef\n"},
+      {"an index out of order",
+       overlaid("MemoDB", "abcdef", {3, 0, 5, 0xFFFF}),
+       "---- 00000a () de\n---- 00000b () abc\n---- 00000c () f\n"
+       "---- 00000d () \n"},
+      {"the last record runs to the end of the file",
+       buildPdb({"MemoDB", {}, {{0, 0xa, memoData("a")}, {0, 0xb, "xyz"}}}),
+       "---- 00000a () a\n---- 00000b () xyz\n"},
+      {"a to-do description without its NUL",
+       buildPdb({"ToDoDB", {},
+                 {{0, 0xa, toDoData(0xFFFF, 1, "first", "").substr(0, 8)},
+                  {0, 0xb, toDoData(0xFFFF, 2, "second", "")}}}),
+       "---- 00000a ()            [ ] 1 first\n"
+       "---- 00000b ()            [ ] 2 second\n"},
+      {"a to-do whose record ends with its description",
+       buildPdb({"ToDoDB", {},
+                 {{0, 0xa, toDoData(0xFFFF, 1, "first\nline", "").substr(0, 14)},
+                  {0, 0xb, toDoData(0xFFFF, 2, "", "note")}}}),
+       "---- 00000a ()            [ ] 1 first\n"
+       "---- 00000b ()            [ ] 2  [Note]\n"},
+      {"a to-do whose numbers run into the next record",
+       buildPdb({"ToDoDB", {},
+                 {{0, 0xa, "\xff\xff"}, {0, 0xb, "\x01" "x\0n\0"s}}}),
+       "---- 00000a ()            [ ] 1 \n"
+       "---- 00000b () 1904/11/24 [ ] 0 n\n"},
+      {"an address text without its NUL",
+       buildPdb({"AddressDB", {},
+                 {{0, 0xa, addressData(0, 3, {"Yamada"}).substr(0, 15)},
+                  {0, 0xb, addressData(0, 1, {"Sato"})}}}),
+       "---- 00000a () Yamada\n---- 00000b () Sato\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CommandResult{c.listing}, listBytes(c.bytes));
+    TempDir dir;
+    dir.write("database.pdb", c.bytes);
+    EXPECT_EQ((Outcome{0, c.listing, ""}),
+              runMorvex({"v", "database.pdb"}, dir.path()));
+  }
+  // The record output still runs on to the NUL.
+  EXPECT_EQ(CommandResult{"abcdef"}, printBytes(cases[0].bytes, 0xa));
+}
+
+TEST(ListRecords, ACraftedIndexCannotRepeatAText) {
+  // 65535 entries alternate between two offsets over one text of 1.5 MiB
+  // with neither a NUL nor a line end: each entry once showed all of it.
+  std::string text(3 << 19, 't');
+  std::vector<std::uint32_t> offsets;
+  for (std::uint32_t i = 0; i < 0xFFFF; ++i) {
+    offsets.push_back(i % 2);
+  }
+  std::string bytes = overlaid("MemoDB", text, offsets);
+  CommandResult result = listBytes(bytes);
+  EXPECT_EQ("", result.error);
+  EXPECT_LE(result.out.size(),
+            bytes.size() + offsets.size() * output_bounds::ListingLineHead);
+  // The last two entries keep the data: one byte, and all the rest.
+  EXPECT_EQ(0xFFFFu * std::string("---- 00000a () \n").size() + text.size(),
+            result.out.size());
+}
