@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/error_message.h"
 #include "cli/output_file.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "pdb/input_file.h"
+#include "tests/pdb_builder.h"
 
 namespace {
 
@@ -67,13 +70,8 @@ class DatabaseFile {
 const std::string EOFText = "unexpected EOF. The file may be broken.";
 const std::string UnsupportedText = "unsupported .PDB file.";
 
-// Each line of a listing holds at most the 11-byte head, the category column
-// of at most 20 bytes, a to-do's date and status of at most 20 and its note
-// marker, and one text that cannot be longer than the file.
-constexpr std::uint64_t ListingLineOverhead = 64;
-// The 19 address labels of at most 9 bytes, each with a reading prefix of 10
-// and a newline, besides texts that together cannot exceed the file.
-constexpr std::uint64_t RecordOverhead = 19 * (9 + 10 + 1);
+using output_bounds::ListingLineHead;
+using output_bounds::RecordTextOverhead;
 
 void listOnce(const DatabaseFile& database, std::size_t size,
               std::uint64_t numRecords) {
@@ -90,8 +88,9 @@ void listOnce(const DatabaseFile& database, std::size_t size,
       finding("the listing wrote before refusing the database");
     }
   }
-  if (out.text().size() > numRecords * (size + ListingLineOverhead)) {
-    finding("the listing wrote more than its records can hold");
+  // Every record's texts come from its own stretch of the file.
+  if (out.text().size() > size + numRecords * ListingLineHead) {
+    finding("the listing wrote more than the file and its line heads");
   }
 }
 
@@ -117,11 +116,12 @@ void printOnce(const DatabaseFile& database, std::size_t size,
       finding("the record output wrote before it raised");
     }
   }
-  if (out.text().size() > size + RecordOverhead) {
+  if (out.text().size() > size + RecordTextOverhead) {
     finding("the record output wrote more than the file holds");
   }
 }
 
+// The file's last three bytes as an ID, which may or may not be in it.
 std::uint32_t uniqueIDAt(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 |
          bytes[2];
@@ -134,14 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static DatabaseFile database;
   database.hold(data, size);
 
-  std::uint64_t numRecords =
-      size >= 78 ? std::uint64_t{data[76]} << 8 | data[77] : 0;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::uint64_t numRecords = recordCount(bytes);
   listOnce(database, size, numRecords);
 
-  // Once the whole index has been read, the first entry's unique ID (bytes
-  // 83 to 85) is there to be found; the other two IDs may or may not be.
-  bool firstEntryThere = numRecords > 0 && size >= 78 + 8 * numRecords;
-  printOnce(database, size, firstEntryThere ? uniqueIDAt(data + 83) : 1,
+  // Once the whole index has been read, the first entry's unique ID is
+  // there to be found; the other two IDs may or may not be.
+  std::vector<PdbEntry> entries = readIndex(bytes);
+  bool firstEntryThere = numRecords > 0 && entries.size() == numRecords;
+  printOnce(database, size, firstEntryThere ? entries[0].uniqueID : 1,
             firstEntryThere);
   printOnce(database, size, 0, false);
   printOnce(database, size, size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pdb/input_file.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -20,18 +21,9 @@ namespace {
 const std::string EOFMessage = "unexpected EOF. The file may be broken.";
 const std::string UnsupportedMessage = "unsupported .PDB file.";
 
-constexpr std::size_t RecordCountOffset = 76;
-constexpr std::size_t IndexOffset = 78;
-constexpr std::size_t EntrySize = 8;
-constexpr std::size_t LabelBlockSize = 4 + 256;
-
-// A listing line holds the 11-byte head, a category column of at most 20
-// bytes, a to-do's date and status of at most 20 and its note marker, and
-// one text that cannot be longer than the file.
-constexpr std::size_t LineOverhead = 64;
-// The 19 address labels of at most 9 bytes, each with a reading prefix of 10
-// and a newline, besides texts that together cannot exceed the file.
-constexpr std::size_t RecordOverhead = 19 * (9 + 10 + 1);
+using namespace pdb_layout;
+using output_bounds::ListingLineHead;
+using output_bounds::RecordTextOverhead;
 
 // A sample of the cases also runs through the binary, about eighty of them
 // with five runs each: a sanitized process takes 10 ms to start. The strides
@@ -39,42 +31,12 @@ constexpr std::size_t RecordOverhead = 19 * (9 + 10 + 1);
 constexpr std::size_t CutStride = 97;
 constexpr std::size_t DamageStride = 397;
 
-struct Entry {
-  std::uint32_t offset;
-  std::uint32_t uniqueID;
-};
-
-std::uint32_t bigEndian(const std::string& bytes, std::size_t at,
-                        std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) {
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
-
-std::size_t recordCount(const std::string& bytes) {
-  return bytes.size() >= IndexOffset ? bigEndian(bytes, RecordCountOffset, 2)
-                                     : 0;
-}
-
-// The index of a good database.
-std::vector<Entry> entriesOf(const std::string& bytes) {
-  std::vector<Entry> entries;
-  for (std::size_t i = 0; i < recordCount(bytes); ++i) {
-    std::size_t at = IndexOffset + EntrySize * i;
-    entries.push_back(
-        {bigEndian(bytes, at, 4), bigEndian(bytes, at + 4, 4) & 0xFFFFFF});
-  }
-  return entries;
-}
-
 // Where the bytes of entry |i| end: at the next offset above its own, or at
 // the end of the file.
-std::size_t recordEnd(const std::vector<Entry>& entries, std::size_t i,
+std::size_t recordEnd(const std::vector<PdbEntry>& entries, std::size_t i,
                       std::size_t fileSize) {
   std::size_t end = std::max<std::size_t>(entries[i].offset, fileSize);
-  for (const Entry& other : entries) {
+  for (const PdbEntry& other : entries) {
     if (other.offset > entries[i].offset) {
       end = std::min<std::size_t>(end, other.offset);
     }
@@ -106,7 +68,7 @@ struct Fixture {
 
 Fixture fixture(std::string name, std::string bytes) {
   std::vector<std::uint32_t> ids;
-  for (const Entry& entry : entriesOf(bytes)) {
+  for (const PdbEntry& entry : readIndex(bytes)) {
     if (std::find(ids.begin(), ids.end(), entry.uniqueID) == ids.end()) {
       ids.push_back(entry.uniqueID);
     }
@@ -188,14 +150,15 @@ void expectClean(const std::string& bytes,
                  const std::vector<std::uint32_t>& ids, const Runs& runs) {
   EXPECT_TRUE(isOneOf(runs.listing.error, {"", EOFMessage, UnsupportedMessage}))
       << runs.listing.error;
+  // Every record's texts come from its own stretch of the file.
   EXPECT_LE(runs.listing.out.size(),
-            recordCount(bytes) * (bytes.size() + LineOverhead));
+            bytes.size() + recordCount(bytes) * ListingLineHead);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const CommandResult& record = runs.records[i];
     EXPECT_TRUE(isOneOf(record.error, {"", EOFMessage, UnsupportedMessage,
                                        notFoundMessage(ids[i])}))
         << record.error;
-    EXPECT_LE(record.out.size(), bytes.size() + RecordOverhead);
+    EXPECT_LE(record.out.size(), bytes.size() + RecordTextOverhead);
     if (!record.error.empty()) {
       EXPECT_EQ("", record.out) << "written before " << record.error;
     }
@@ -240,9 +203,9 @@ std::string leadingLines(const std::string& listing, std::size_t count) {
 // do, are those of the whole file.
 void expectCutKeepsWhatLiesBeforeIt(const Fixture& fixture, const Runs& whole,
                                     std::size_t cut, const Runs& runs) {
-  std::vector<Entry> entries = entriesOf(fixture.bytes);
+  std::vector<PdbEntry> entries = readIndex(fixture.bytes);
   std::size_t nameEnd = fixture.bytes.find('\0');
-  std::size_t indexEnd = IndexOffset + EntrySize * entries.size();
+  std::size_t indexEnd = entryOffset(entries.size());
   std::size_t labelsEnd = indexEnd + LabelBlockSize;
   CommandResult failed{"", cut <= nameEnd ? UnsupportedMessage : EOFMessage};
   if (cut < labelsEnd) {
@@ -268,7 +231,7 @@ void expectCutKeepsWhatLiesBeforeIt(const Fixture& fixture, const Runs& whole,
   for (std::size_t i = 0; i < fixture.uniqueIDs.size(); ++i) {
     auto first = std::find_if(
         entries.begin(), entries.end(),
-        [&](const Entry& e) { return e.uniqueID == fixture.uniqueIDs[i]; });
+        [&](const PdbEntry& e) { return e.uniqueID == fixture.uniqueIDs[i]; });
     if (first != entries.end() && kept[first - entries.begin()]) {
       SCOPED_TRACE("record " + hex(fixture.uniqueIDs[i]));
       EXPECT_EQ(whole.records[i], runs.records[i]);
@@ -320,8 +283,7 @@ class Sweeper {
          {std::size_t{0}, std::size_t{1}, count - 1, count + 1,
           std::size_t{0x7FFF}, std::size_t{0xFFFF}}) {
       std::string bytes = fixture_.bytes;
-      bytes.replace(RecordCountOffset, 2,
-                    word(static_cast<std::uint16_t>(value)));
+      setWord(bytes, RecordCountOffset, static_cast<std::uint16_t>(value));
       damaged("record count " + std::to_string(value & 0xFFFF), bytes);
     }
     const auto size = static_cast<std::uint32_t>(fixture_.bytes.size());
@@ -331,13 +293,12 @@ class Sweeper {
           size - 1, size, size + 1};
       for (std::size_t j : {i - 1, i + 1}) {
         if (j < count) {
-          offsets.push_back(
-              bigEndian(fixture_.bytes, IndexOffset + EntrySize * j, 4));
+          offsets.push_back(longAt(fixture_.bytes, entryOffset(j)));
         }
       }
       for (std::uint32_t offset : offsets) {
         std::string bytes = fixture_.bytes;
-        bytes.replace(IndexOffset + EntrySize * i, 4, longWord(offset));
+        setLong(bytes, entryOffset(i), offset);
         damaged("offset " + std::to_string(i) + " = " + hex(offset), bytes);
       }
     }
@@ -366,9 +327,9 @@ class Sweeper {
   std::size_t cases_ = 0;
 };
 
-// The reader's buffer, where a number or a text may be split between two
-// reads.
-constexpr std::size_t ReaderBufferSize = 128 * 1024;
+// The end of the reader's first block, where a number or a text may be split
+// between two reads whatever was read before.
+constexpr std::size_t ReaderBufferSize = InputFile::BufferSize;
 constexpr std::size_t EdgeWindow = 24;
 
 // A database of each kind whose first record fills the file up to just
