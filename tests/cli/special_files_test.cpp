@@ -2,6 +2,8 @@
 // database itself, through the built binary.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,11 +53,16 @@ class FedFifo {
     std::filesystem::remove(path);
     EXPECT_EQ(0, ::mkfifo(path.c_str(), 0600));
     feeder_ = std::thread([path, bytes] {
+      // A reader that gives up early makes the write fail, not the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
       int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
       for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) {
-          break;  // The reader went early; what it wrote tells why.
+          break;
         }
         done += static_cast<std::size_t>(n);
       }
