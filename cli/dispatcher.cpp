@@ -33,10 +33,13 @@ constexpr std::string_view UsageText =
 // it also tells that memory ran out. Whatever a command wrote is out
 // already, since its output was flushed when it went out of scope.
 void writeErrorLine(std::initializer_list<std::string_view> parts) {
-  iovec pieces[8];
+  constexpr int MostParts = 7;
+  iovec pieces[MostParts + 1];
   int count = 0;
   for (std::string_view part : parts) {
-    pieces[count++] = {const_cast<char*>(part.data()), part.size()};
+    if (count < MostParts) {
+      pieces[count++] = {const_cast<char*>(part.data()), part.size()};
+    }
   }
   pieces[count++] = {const_cast<char*>("\n"), 1};
   while (::writev(STDERR_FILENO, pieces, count) < 0 && errno == EINTR) {
