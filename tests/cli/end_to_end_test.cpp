@@ -168,10 +168,11 @@ TEST_F(EndToEnd, WriteFailuresAreReported) {
             run({"e", "MemoDB.pdb", "13a7"}));
   EXPECT_EQ(
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
-      runMorvex({"p", "MemoDB.pdb", "13a7"}, dir_.path(), "/dev/full"));
+      runMorvex({"p", "MemoDB.pdb", "13a7"}, dir_.path(),
+                {.outputPath = "/dev/full"}));
   EXPECT_EQ(
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
-      runMorvex({"v", "MemoDB.pdb"}, dir_.path(), "/dev/full"));
+      runMorvex({"v", "MemoDB.pdb"}, dir_.path(), {.outputPath = "/dev/full"}));
 }
 
 TEST(EndToEndExamples, WorkedExamplesThroughTheBinary) {
