@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/pdb_builder.h"
@@ -37,14 +38,22 @@ class EndToEnd : public testing::Test {
     dir_.write("ToDoDB.pdb", buildPdb(todo));
   }
 
-  Outcome run(const std::vector<std::string>& args) {
-    return runMorvex(args, dir_.path());
+  Outcome run(const std::vector<std::string>& args,
+              Capture capture = Capture::Files) {
+    return runMorvex(args, dir_.path(), {.capture = capture});
   }
   std::string file(const std::string& name) {
     return readFile(dir_.path() + "/" + name);
   }
   bool exists(const std::string& name) {
     return std::filesystem::exists(dir_.path() + "/" + name);
+  }
+  std::set<std::string> fileNames() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
 
   TempDir dir_;
@@ -54,9 +63,17 @@ class EndToEnd : public testing::Test {
 
 TEST_F(EndToEnd, CommandLineOutcomes) {
   const std::string Missing = "missing.pdb: No such file or directory\n";
+  const std::string CutListing =
+      "---- 000001 ()            [ ] 1 ok\n"
+      "---- 000002 ()            [ ] 1 ok\n"
+      "---- 000003 ()            [ ] 1 ok\n"
+      "---- 000004 () ";
+  const std::string CutReport =
+      "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n";
   const struct {
     std::vector<std::string> args;
     Outcome outcome;
+    Capture capture = Capture::Files;
   } cases[] = {
       {{}, {255, "", Usage}},
       {{"v"}, {255, "", Usage}},
@@ -83,26 +100,23 @@ TEST_F(EndToEnd, CommandLineOutcomes) {
        {2, "", "morvex: MemoDB.pdb: 001a2cno such UID.\n"}},
       {{"p", "MemoDB.pdb", "100000000"},
        {2, "", "morvex: MemoDB.pdb: ffffffffno such UID.\n"}},
-      {{"v", "ToDoDB.pdb"},
-       {2,
-        "---- 000001 ()            [ ] 1 ok\n"
-        "---- 000002 ()            [ ] 1 ok\n"
-        "---- 000003 ()            [ ] 1 ok\n"
-        "---- 000004 () ",
-        "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n"}},
-      {{"p", "ToDoDB.pdb", "4"},
-       {2, "", "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n"}},
+      {{"v", "ToDoDB.pdb"}, {2, CutListing, CutReport}},
+      // Through one pipe, as on a terminal, the begun line comes first.
+      {{"v", "ToDoDB.pdb"}, {2, CutListing + CutReport, ""}, Capture::OnePipe},
+      {{"p", "ToDoDB.pdb", "4"}, {2, "", CutReport}},
       {{"v", "."}, {2, "", "morvex: .: unsupported .PDB file.\n"}},
   };
+  const std::set<std::string> fixtures = fileNames();
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& arg : c.args) {
       line += " '" + arg + "'";
     }
     SCOPED_TRACE(line);
-    EXPECT_EQ(c.outcome, run(c.args));
+    EXPECT_EQ(c.outcome, run(c.args, c.capture));
   }
-  EXPECT_FALSE(exists("1.txt"));
+  // None of these commands writes a file, whatever it was given.
+  EXPECT_EQ(fixtures, fileNames());
 }
 
 TEST_F(EndToEnd, ExportWritesTheRecordToTheUIDNamedFile) {
