@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 
+#include "cli/output_file.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -20,6 +23,35 @@ const std::string Usage =
     "       morvex v MemoDB.pdb\n"
     "       morvex e MemoDB.pdb UID\n"
     "       morvex p MemoDB.pdb UID\n";
+
+// Bytes that never repeat in a period as short as a buffer: a writer that
+// drops or doubles a buffer's worth changes them, which it would not with a
+// text of one repeated byte. They run from 11 to 255, so that there is
+// neither a NUL, which ends a memo, nor a line end, which ends its line in
+// the listing.
+std::string unrepeatingText(std::size_t size) {
+  std::minstd_rand next(1);
+  std::string text(size, '\0');
+  for (char& c : text) {
+    c = static_cast<char>(11 + next() % 245);
+  }
+  return text;
+}
+
+// Equal byte strings; else where they part, which tells more of a writer's
+// fault than two long strings printed whole.
+testing::AssertionResult sameBytes(const std::string& expected,
+                                   const std::string& actual) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  auto parted = std::mismatch(expected.begin(), expected.end(), actual.begin(),
+                              actual.end());
+  return testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size()
+         << " were expected, first different at byte "
+         << parted.first - expected.begin();
+}
 
 class EndToEnd : public testing::Test {
  protected:
@@ -239,4 +271,34 @@ TEST(EndToEndExamples, WorkedExamplesThroughTheBinary) {
   }
   EXPECT_EQ((Outcome{2, "", "morvex: AddressDB.pdb: 001a2bno such UID.\n"}),
             runMorvex({"p", "AddressDB.pdb", "1a2b"}, dir.path()));
+}
+
+TEST(EndToEndLongText, ALongTextGoesOutWholeToAPipeAndToAFile) {
+  const std::string text = unrepeatingText(3 * OutputFile::BufferSize + 5);
+  const std::string line = "---- 000001 () " + text + "\n";
+  TempDir dir;
+  dir.write("MemoDB.pdb", buildPdb({"MemoDB", {}, {{0, 1, memoData(text)}}}));
+  // A pipe takes the long spans as they are; a regular file takes whole
+  // buffers at aligned offsets.
+  const struct {
+    std::vector<std::string> args;
+    Capture capture;
+    const std::string& out;
+  } cases[] = {
+      {{"p", "MemoDB.pdb", "1"}, Capture::Pipe, text},
+      {{"p", "MemoDB.pdb", "1"}, Capture::Files, text},
+      {{"v", "MemoDB.pdb"}, Capture::Pipe, line},
+      {{"v", "MemoDB.pdb"}, Capture::Files, line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] +
+                 (c.capture == Capture::Pipe ? " to a pipe" : " to a file"));
+    Outcome outcome = runMorvex(c.args, dir.path(), {.capture = c.capture});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_TRUE(sameBytes(c.out, outcome.out));
+  }
+  EXPECT_EQ((Outcome{0, "", ""}),
+            runMorvex({"e", "MemoDB.pdb", "1"}, dir.path()));
+  EXPECT_TRUE(sameBytes(text, readFile(dir.path() + "/1.txt")));
 }
