@@ -2,13 +2,14 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,10 +102,47 @@ CommandResult printBytes(const std::string& bytes, std::uint32_t uniqueID) {
   return result;
 }
 
+namespace {
+
+// Opens |path| as descriptor |fd|. Between fork and exec, so it makes only
+// async-signal-safe calls.
+bool openAs(int fd, const char* path, int flags) {
+  int opened = ::open(path, flags, 0600);
+  if (opened < 0) {
+    return false;
+  }
+  if (opened == fd) {
+    return true;
+  }
+  bool moved = ::dup2(opened, fd) == fd;
+  ::close(opened);
+  return moved;
+}
+
+std::string readAll(int fd) {
+  std::string bytes;
+  char block[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return bytes;
+    }
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
 Outcome runMorvex(const std::vector<std::string>& args,
-                  const std::string& directory, const char* outputPath) {
+                  const std::string& directory, const RunOptions& options) {
   TempDir capture;
-  std::string outPath = outputPath ? outputPath : capture.path() + "/stdout";
+  const bool toFile = options.capture == Capture::Files;
+  std::string outPath = options.outputPath && toFile
+                            ? options.outputPath
+                            : capture.path() + "/stdout";
   std::string errPath = capture.path() + "/stderr";
   std::vector<std::string> words = {"morvex"};
   words.insert(words.end(), args.begin(), args.end());
@@ -114,26 +152,56 @@ Outcome runMorvex(const std::vector<std::string>& args,
   }
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  int failed = posix_spawn(&pid, MORVEX_BINARY, &actions, nullptr, argv.data(),
-                           environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) {
+  int pipeFds[2] = {-1, -1};
+  if (!toFile && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
+  const int Written = O_WRONLY | O_CREAT | O_TRUNC;
+  // fork and exec, not posix_spawn: a resource limit can only be set in the
+  // child, before the binary starts.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    bool ready =
+        ::chdir(directory.c_str()) == 0 &&
+        openAs(STDIN_FILENO, "/dev/null", O_RDONLY) &&
+        (toFile ? openAs(STDOUT_FILENO, outPath.c_str(), Written)
+                : ::dup2(pipeFds[1], STDOUT_FILENO) == STDOUT_FILENO) &&
+        (options.capture == Capture::OnePipe
+             ? ::dup2(pipeFds[1], STDERR_FILENO) == STDERR_FILENO
+             : openAs(STDERR_FILENO, errPath.c_str(), Written));
+    if (ready && options.dataLimit != 0) {
+      const rlim_t bytes = static_cast<rlim_t>(options.dataLimit);
+      const rlimit limit = {bytes, bytes};
+      ready = ::setrlimit(RLIMIT_DATA, &limit) == 0;
+    }
+    if (ready) {
+      ::execve(MORVEX_BINARY, argv.data(), environ);
+    }
+    _exit(127);
+  }
+  if (!toFile) {
+    ::close(pipeFds[1]);
+  }
+  if (pid < 0) {
+    ::close(pipeFds[0]);
     throw std::runtime_error("cannot start " MORVEX_BINARY);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
   Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = outputPath ? "" : readFile(outPath);
-  outcome.err = readFile(errPath);
+  if (!toFile) {
+    // Read while it runs: a pipe holds less than a long text.
+    outcome.out = readAll(pipeFds[0]);
+    ::close(pipeFds[0]);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  outcome.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (toFile && !options.outputPath) {
+    outcome.out = readFile(outPath);
+  }
+  if (options.capture != Capture::OnePipe) {
+    outcome.err = readFile(errPath);
+  }
   return outcome;
 }

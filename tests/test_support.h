@@ -3,6 +3,7 @@
 #ifndef MORVEX_TESTS_TEST_SUPPORT_H_
 #define MORVEX_TESTS_TEST_SUPPORT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -44,10 +45,28 @@ void PrintTo(const CommandResult& result, std::ostream* out);
 CommandResult listBytes(const std::string& bytes);
 CommandResult printBytes(const std::string& bytes, std::uint32_t uniqueID);
 
-// One run of the built binary, with argv[0] "morvex", in |directory|. Its
-// standard output goes to |outputPath| when given, and is then not read.
+// Where a run of the built binary writes.
+enum class Capture {
+  Files,    // Each stream into a regular file of its own.
+  Pipe,     // Standard output through a pipe, standard error into a file.
+  OnePipe,  // Both through one pipe, so that |out| shows them interleaved
+            // in the order written, and |err| stays empty.
+};
+
+struct RunOptions {
+  Capture capture = Capture::Files;
+  // With Capture::Files, standard output goes here instead, and is not
+  // read back.
+  const char* outputPath = nullptr;
+  // The child's RLIMIT_DATA in bytes, set before the binary starts; 0 for
+  // the limit of this process.
+  std::size_t dataLimit = 0;
+};
+
+// One run of the built binary, with argv[0] "morvex", in |directory|, and
+// standard input at /dev/null.
 struct Outcome {
-  int status = 0;
+  int status = 0;  // 128 plus the signal's number when one ended it.
   std::string out = "";
   std::string err = "";
   bool operator==(const Outcome&) const = default;
@@ -56,7 +75,6 @@ struct Outcome {
 void PrintTo(const Outcome& outcome, std::ostream* out);
 
 Outcome runMorvex(const std::vector<std::string>& args,
-                  const std::string& directory,
-                  const char* outputPath = nullptr);
+                  const std::string& directory, const RunOptions& options = {});
 
 #endif  // MORVEX_TESTS_TEST_SUPPORT_H_

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 
+#include "cli/output_file.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -19,6 +23,35 @@ const std::string Usage =
     "       morvex v MemoDB.pdb\n"
     "       morvex e MemoDB.pdb UID\n"
     "       morvex p MemoDB.pdb UID\n";
+
+// Bytes that never repeat in a period as short as a buffer: a writer that
+// drops or doubles a buffer's worth changes them, which it would not with a
+// text of one repeated byte. They run from 11 to 255, so that there is
+// neither a NUL, which ends a memo, nor a line end, which ends its line in
+// the listing.
+std::string unrepeatingText(std::size_t size) {
+  std::minstd_rand next(1);
+  std::string text(size, '\0');
+  for (char& c : text) {
+    c = static_cast<char>(11 + next() % 245);
+  }
+  return text;
+}
+
+// Equal byte strings; else where they part, which tells more of a writer's
+// fault than two long strings printed whole.
+testing::AssertionResult sameBytes(const std::string& expected,
+                                   const std::string& actual) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  auto parted = std::mismatch(expected.begin(), expected.end(), actual.begin(),
+                              actual.end());
+  return testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size()
+         << " were expected, first different at byte "
+         << parted.first - expected.begin();
+}
 
 class EndToEnd : public testing::Test {
  protected:
@@ -37,14 +70,22 @@ class EndToEnd : public testing::Test {
     dir_.write("ToDoDB.pdb", buildPdb(todo));
   }
 
-  Outcome run(const std::vector<std::string>& args) {
-    return runMorvex(args, dir_.path());
+  Outcome run(const std::vector<std::string>& args,
+              Capture capture = Capture::Files) {
+    return runMorvex(args, dir_.path(), {.capture = capture});
   }
   std::string file(const std::string& name) {
     return readFile(dir_.path() + "/" + name);
   }
   bool exists(const std::string& name) {
     return std::filesystem::exists(dir_.path() + "/" + name);
+  }
+  std::set<std::string> fileNames() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
 
   TempDir dir_;
@@ -54,9 +95,17 @@ class EndToEnd : public testing::Test {
 
 TEST_F(EndToEnd, CommandLineOutcomes) {
   const std::string Missing = "missing.pdb: No such file or directory\n";
+  const std::string CutListing =
+      "---- 000001 ()            [ ] 1 ok\n"
+      "---- 000002 ()            [ ] 1 ok\n"
+      "---- 000003 ()            [ ] 1 ok\n"
+      "---- 000004 () ";
+  const std::string CutReport =
+      "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n";
   const struct {
     std::vector<std::string> args;
     Outcome outcome;
+    Capture capture = Capture::Files;
   } cases[] = {
       {{}, {255, "", Usage}},
       {{"v"}, {255, "", Usage}},
@@ -83,26 +132,23 @@ TEST_F(EndToEnd, CommandLineOutcomes) {
        {2, "", "morvex: MemoDB.pdb: 001a2cno such UID.\n"}},
       {{"p", "MemoDB.pdb", "100000000"},
        {2, "", "morvex: MemoDB.pdb: ffffffffno such UID.\n"}},
-      {{"v", "ToDoDB.pdb"},
-       {2,
-        "---- 000001 ()            [ ] 1 ok\n"
-        "---- 000002 ()            [ ] 1 ok\n"
-        "---- 000003 ()            [ ] 1 ok\n"
-        "---- 000004 () ",
-        "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n"}},
-      {{"p", "ToDoDB.pdb", "4"},
-       {2, "", "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n"}},
+      {{"v", "ToDoDB.pdb"}, {2, CutListing, CutReport}},
+      // Through one pipe, as on a terminal, the begun line comes first.
+      {{"v", "ToDoDB.pdb"}, {2, CutListing + CutReport, ""}, Capture::OnePipe},
+      {{"p", "ToDoDB.pdb", "4"}, {2, "", CutReport}},
       {{"v", "."}, {2, "", "morvex: .: unsupported .PDB file.\n"}},
   };
+  const std::set<std::string> fixtures = fileNames();
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& arg : c.args) {
       line += " '" + arg + "'";
     }
     SCOPED_TRACE(line);
-    EXPECT_EQ(c.outcome, run(c.args));
+    EXPECT_EQ(c.outcome, run(c.args, c.capture));
   }
-  EXPECT_FALSE(exists("1.txt"));
+  // None of these commands writes a file, whatever it was given.
+  EXPECT_EQ(fixtures, fileNames());
 }
 
 TEST_F(EndToEnd, ExportWritesTheRecordToTheUIDNamedFile) {
@@ -168,10 +214,11 @@ TEST_F(EndToEnd, WriteFailuresAreReported) {
             run({"e", "MemoDB.pdb", "13a7"}));
   EXPECT_EQ(
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
-      runMorvex({"p", "MemoDB.pdb", "13a7"}, dir_.path(), "/dev/full"));
+      runMorvex({"p", "MemoDB.pdb", "13a7"}, dir_.path(),
+                {.outputPath = "/dev/full"}));
   EXPECT_EQ(
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
-      runMorvex({"v", "MemoDB.pdb"}, dir_.path(), "/dev/full"));
+      runMorvex({"v", "MemoDB.pdb"}, dir_.path(), {.outputPath = "/dev/full"}));
 }
 
 TEST(EndToEndExamples, WorkedExamplesThroughTheBinary) {
@@ -224,4 +271,34 @@ TEST(EndToEndExamples, WorkedExamplesThroughTheBinary) {
   }
   EXPECT_EQ((Outcome{2, "", "morvex: AddressDB.pdb: 001a2bno such UID.\n"}),
             runMorvex({"p", "AddressDB.pdb", "1a2b"}, dir.path()));
+}
+
+TEST(EndToEndLongText, ALongTextGoesOutWholeToAPipeAndToAFile) {
+  const std::string text = unrepeatingText(3 * OutputFile::BufferSize + 5);
+  const std::string line = "---- 000001 () " + text + "\n";
+  TempDir dir;
+  dir.write("MemoDB.pdb", buildPdb({"MemoDB", {}, {{0, 1, memoData(text)}}}));
+  // A pipe takes the long spans as they are; a regular file takes whole
+  // buffers at aligned offsets.
+  const struct {
+    std::vector<std::string> args;
+    Capture capture;
+    const std::string& out;
+  } cases[] = {
+      {{"p", "MemoDB.pdb", "1"}, Capture::Pipe, text},
+      {{"p", "MemoDB.pdb", "1"}, Capture::Files, text},
+      {{"v", "MemoDB.pdb"}, Capture::Pipe, line},
+      {{"v", "MemoDB.pdb"}, Capture::Files, line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] +
+                 (c.capture == Capture::Pipe ? " to a pipe" : " to a file"));
+    Outcome outcome = runMorvex(c.args, dir.path(), {.capture = c.capture});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_TRUE(sameBytes(c.out, outcome.out));
+  }
+  EXPECT_EQ((Outcome{0, "", ""}),
+            runMorvex({"e", "MemoDB.pdb", "1"}, dir.path()));
+  EXPECT_TRUE(sameBytes(text, readFile(dir.path() + "/1.txt")));
 }

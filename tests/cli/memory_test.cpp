@@ -1,7 +1,8 @@
 // A text of any length goes from the database to the output through the
 // same few MiB: the built binary's peak resident size is the same for a
 // text of 1 MiB and one of 300 MiB, whether it goes to a pipe or to e's
-// file.
+// file. And when even that much cannot be had, the binary says so and
+// stops; it never aborts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,10 +14,27 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output_file.h"
+#include "pdb/input_file.h"
+#include "pdb/page_buffer.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
 namespace {
+
+// A sanitizer's runtime maps terabytes of shadow memory before main, which
+// no data limit that the tool could run under allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
 
 // A memo database whose one record is |textSize| bytes of text with neither
 // a NUL nor a line end, written a block at a time.
@@ -106,5 +124,81 @@ TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
     EXPECT_LT(std::labs(peakKiB[1][c] - peakKiB[0][c]), 1024)
         << peakKiB[0][c] << " KiB for 1 MiB, " << peakKiB[1][c]
         << " KiB for 300 MiB";
+  }
+}
+
+TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
+  if (Sanitized) {
+    GTEST_SKIP() << "the sanitizer's shadow memory exceeds any data limit";
+  }
+  TempDir dir;
+  dir.write("MemoDB.pdb",
+            buildPdb({"MemoDB", {}, {{0, 1, memoData("Buy milk")}}}));
+  const Outcome Reported = {2, "",
+                            "morvex: MemoDB.pdb: memory allocation error.\n"};
+  const std::string Old = "old contents";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // When it succeeds.
+  } commands[] = {{{"v", "MemoDB.pdb"}, "---- 000001 () Buy milk\n"},
+                  {{"p", "MemoDB.pdb", "1"}, "Buy milk"},
+                  {{"e", "MemoDB.pdb", "1"}, ""}};
+  // Far more than the tool needs, and the top of the search.
+  constexpr std::size_t Plenty = std::size_t{32} << 20;
+  // The limits go down by at most the two buffers, the bulk of what the
+  // tool allocates: further down, what fails is the C++ runtime's own
+  // start-up allocation, before the tool's first.
+  constexpr std::size_t Buffers =
+      InputFile::BufferSize + OutputFile::BufferSize;
+  const std::string exported = dir.path() + "/1.txt";
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.args[0]);
+    const bool exports = c.args[0] == "e";
+    auto run = [&](std::size_t limit) {
+      if (exports) {
+        dir.write("1.txt", Old);
+      }
+      return runMorvex(c.args, dir.path(), {.dataLimit = limit});
+    };
+    auto succeeded = [&](const Outcome& outcome) {
+      return outcome == Outcome{0, c.out, ""} &&
+             (!exports || readFile(exported) == "Buy milk");
+    };
+    // The least limit, to a page, that the run succeeds under.
+    std::size_t fails = 0;
+    std::size_t succeeds = Plenty / PageSize;
+    ASSERT_TRUE(succeeded(run(Plenty)));
+    while (succeeds - fails > 1) {
+      std::size_t middle = fails + (succeeds - fails) / 2;
+      if (succeeded(run(middle * PageSize))) {
+        succeeds = middle;
+      } else {
+        fails = middle;
+      }
+    }
+    const std::size_t least = succeeds * PageSize;
+    // From a page below it, where the last allocation fails, down to where
+    // the first does.
+    for (std::size_t below : {PageSize, Buffers / 4, Buffers / 2,
+                              Buffers * 3 / 4, Buffers - PageSize}) {
+      SCOPED_TRACE(std::to_string(least - below) + " bytes, " +
+                   std::to_string(below) + " below the least that succeeds");
+      Outcome outcome = run(least - below);
+      if (succeeded(outcome)) {
+        continue;
+      }
+      EXPECT_EQ(Reported, outcome);
+      if (exports) {
+        std::string left = readFile(exported);
+        // The file is emptied only once its buffer is there, and the lookup
+        // of this one record allocates far less than a buffer after that:
+        // a buffer's worth below the least, the file stays as it was.
+        if (below >= OutputFile::BufferSize) {
+          EXPECT_EQ(Old, left);
+        } else {
+          EXPECT_TRUE(left == Old || left.empty()) << left;
+        }
+      }
+    }
   }
 }
