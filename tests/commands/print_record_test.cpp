@@ -60,7 +60,7 @@ TEST(PrintRecord, WorkedExamples) {
 TEST(PrintRecord, EveryAddressLabel) {
   std::vector<std::string> texts;
   for (int i = 0; i < 19; ++i) {
-    texts.push_back("v" + std::to_string(i));
+    texts.push_back(std::string("v").append(std::to_string(i)));
   }
   // Phone kinds 2, 3, 4, 5, 6 for phones 1 to 5.
   std::string card = addressData(0x65432, 0x7FFFF, texts);
