@@ -1,0 +1,27 @@
+# Run by CPack on its staging tree before it builds the Debian package; it
+# does what debhelper would do to the tree, which a plain `cmake --install`
+# never does:
+# - compresses the man pages and the changelog with `gzip -9n`, whose -n
+#   leaves the name and time stamp out.
+
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+foreach(tool GZIP)
+  if(NOT CPACK_MORVEX_${tool})
+    message(FATAL_ERROR "The build was configured without ${tool}, "
+                        "so the Debian package cannot be made.")
+  endif()
+endforeach()
+
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+
+file(GLOB pages LIST_DIRECTORIES false
+     "${root}/${CPACK_MORVEX_MANDIR}/man[1-9]/*.[1-9]")
+if(NOT pages)
+  message(FATAL_ERROR "No man page in the staging tree ${root}")
+endif()
+foreach(file IN LISTS pages ITEMS "${root}/${CPACK_MORVEX_DOCDIR}/changelog")
+  execute_process(COMMAND "${CPACK_MORVEX_GZIP}" -9nf "${file}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
