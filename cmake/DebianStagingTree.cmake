@@ -1,13 +1,17 @@
 # Run by CPack on its staging tree before it builds the Debian package; it
 # does what debhelper would do to the tree, which a plain `cmake --install`
 # never does:
+# - strips the binary and drops its .comment section, the compilers'
+#   version strings, which nothing reads;
+# - gives every directory mode 0755, which CPack made under the caller's
+#   umask (install rules set the modes of files themselves);
 # - compresses the man pages and the changelog with `gzip -9n`, whose -n
 #   leaves the name and time stamp out.
 
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
-foreach(tool GZIP)
+foreach(tool GZIP STRIP)
   if(NOT CPACK_MORVEX_${tool})
     message(FATAL_ERROR "The build was configured without ${tool}, "
                         "so the Debian package cannot be made.")
@@ -15,6 +19,23 @@ foreach(tool GZIP)
 endforeach()
 
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+
+foreach(binary IN LISTS CPACK_MORVEX_BINARIES)
+  execute_process(
+    COMMAND "${CPACK_MORVEX_STRIP}" --remove-section=.comment
+            "${root}/${binary}"
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+file(GLOB_RECURSE entries LIST_DIRECTORIES true
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${entry}" AND NOT IS_SYMLINK "${entry}")
+    file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                                      GROUP_READ GROUP_EXECUTE
+                                      WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
 
 file(GLOB pages LIST_DIRECTORIES false
      "${root}/${CPACK_MORVEX_MANDIR}/man[1-9]/*.[1-9]")

@@ -72,24 +72,19 @@ readings. It lists the records of a database or writes out the text of
 one record, and never changes the database.]])
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-# The staging tree is made with the caller's umask; a package's directories
-# are 0755 whatever it was.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE
-    WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Debian wants man pages and changelogs compressed with `gzip -9n`, while a
-# plain install keeps morvex.1 as it is; so the compression runs on CPack's
-# staging tree only, after the install rules and before the archive is made.
+# The binary is stripped, the documents compressed and the directory modes set
+# on CPack's staging tree only, after the install rules and before the
+# archive is made: see the script.
 find_program(MORVEX_GZIP gzip)
 set(CPACK_MORVEX_GZIP "${MORVEX_GZIP}")
+set(CPACK_MORVEX_STRIP "${CMAKE_STRIP}")
+set(CPACK_MORVEX_BINARIES "${CMAKE_INSTALL_BINDIR}/morvex")
 set(CPACK_MORVEX_MANDIR "${CMAKE_INSTALL_MANDIR}")
 set(CPACK_MORVEX_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStagingTree.cmake)
