@@ -32,3 +32,7 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     add_compile_options(${flags})
   endif()
 endforeach()
+# The build directory may lie outside the source, and the compiler runs in
+# it and reads generated headers from it: its path would reach the debug
+# information, and through it the build ID that stays after stripping.
+add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=.)

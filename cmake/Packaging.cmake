@@ -78,12 +78,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# The binary is stripped, the documents compressed and the directory modes set
+# The binary is stripped, the documents compressed and the modes and dates set
 # on CPack's staging tree only, after the install rules and before the
 # archive is made: see the script.
 find_program(MORVEX_GZIP gzip)
+find_program(MORVEX_DPKG_PARSECHANGELOG dpkg-parsechangelog)
 set(CPACK_MORVEX_GZIP "${MORVEX_GZIP}")
 set(CPACK_MORVEX_STRIP "${CMAKE_STRIP}")
+set(CPACK_MORVEX_DPKG_PARSECHANGELOG "${MORVEX_DPKG_PARSECHANGELOG}")
+set(CPACK_MORVEX_CHANGELOG "${PROJECT_SOURCE_DIR}/doc/changelog")
 set(CPACK_MORVEX_BINARIES "${CMAKE_INSTALL_BINDIR}/morvex")
 set(CPACK_MORVEX_MANDIR "${CMAKE_INSTALL_MANDIR}")
 set(CPACK_MORVEX_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
