@@ -1,15 +1,65 @@
 # What `cmake --install` puts beside the binary, and the Debian package that
-# `cpack -G DEB` builds from the same install rules.
+# `cpack -G DEB` builds from the same install rules and the documents that
+# Debian wants of a package.
 
 # The page takes its version from the project, like the usage text.
 configure_file(doc/morvex.1.in doc/morvex.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/doc/morvex.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Whoever builds the package answers for it; the default is a placeholder
+# address that passes lintian's checks but reaches nobody.
+set(MORVEX_PACKAGE_CONTACT "morvex developers <morvex@example.org>"
+    CACHE STRING "The Maintainer of the Debian package: Name <address>")
+
+# The changelog is the package's record of the release, so its latest entry
+# must be this version.
+file(STRINGS doc/changelog release LIMIT_COUNT 1)
+string(FIND "${release}" "${PROJECT_NAME} (${PROJECT_VERSION}) " at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "doc/changelog begins with \"${release}\", not with "
+                      "the entry of version ${PROJECT_VERSION}.")
+endif()
+
+# Debian's machine-readable copyright file, holding the terms of LICENSE.
+file(READ LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" holder "${licence}")
+set(holder "${CMAKE_MATCH_1}")
+string(FIND "${licence}" "Permission is hereby granted" at)
+string(SUBSTRING "${licence}" ${at} -1 terms)
+string(STRIP "${terms}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms " ${terms}")
+file(CONFIGURE OUTPUT doc/copyright @ONLY CONTENT [[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: @PROJECT_NAME@
+Comment: The binary holds parts of GCC's C++ runtime, linked in statically,
+ which the GCC Runtime Library Exception lets go out under any terms.
+
+Files: *
+Copyright: @holder@
+License: Expat
+@terms@
+]])
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog)
+
+# The package alone installs these: the component is left out of a plain
+# `cmake --install`, and CPack installs it beside the default one.
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright doc/changelog README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES examples/MemoDB.pdb examples/ToDoDB.pdb examples/AddressDB.pdb
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "morvex developers <morvex@localhost>")
+set(CPACK_PACKAGE_CONTACT "${MORVEX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "list and print records of handheld memo, to-do and address databases")
 # CPack copies the line breaks into the control file as they are, so the
@@ -22,25 +72,24 @@ readings. It lists the records of a database or writes out the text of
 one record, and never changes the database.]])
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-# The staging tree is made with the caller's umask; a package's directories
-# are 0755 whatever it was.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE
-    WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Debian wants man pages compressed with `gzip -9n`, while a plain install
-# keeps morvex.1 as it is; so the compression runs on CPack's staging tree
-# only, after the install rules and before the archive is made.
+# The binary is stripped, the documents compressed and the modes and dates set
+# on CPack's staging tree only, after the install rules and before the
+# archive is made: see the script.
 find_program(MORVEX_GZIP gzip)
+find_program(MORVEX_DPKG_PARSECHANGELOG dpkg-parsechangelog)
 set(CPACK_MORVEX_GZIP "${MORVEX_GZIP}")
+set(CPACK_MORVEX_STRIP "${CMAKE_STRIP}")
+set(CPACK_MORVEX_DPKG_PARSECHANGELOG "${MORVEX_DPKG_PARSECHANGELOG}")
+set(CPACK_MORVEX_CHANGELOG "${PROJECT_SOURCE_DIR}/doc/changelog")
+set(CPACK_MORVEX_BINARIES "${CMAKE_INSTALL_BINDIR}/morvex")
 set(CPACK_MORVEX_MANDIR "${CMAKE_INSTALL_MANDIR}")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
+set(CPACK_MORVEX_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStagingTree.cmake)
 
 include(CPack)

@@ -80,3 +80,19 @@ sameAsBuilt() {
       fail "morvex e $sample $uid: the installed binary's file differs"
   done
 }
+
+# buildPackage CMAKE CPACK SOURCE_DIR BUILD_DIR: configures the source with
+# the package preset in BUILD_DIR, builds it and makes the Debian package,
+# whose path it leaves in $deb. A failure ends the test.
+buildPackage() {
+  packageBuild=$4
+  { "$1" -S "$3" --preset package -B "$packageBuild" &&
+    "$1" --build "$packageBuild" --parallel 4 &&
+    "$2" --config "$packageBuild/CPackConfig.cmake" -B "$packageBuild/out"
+  } >"$work/log" 2>&1 || {
+    cat "$work/log"
+    fail "the package build in $packageBuild failed"
+    finish
+  }
+  deb=$(echo "$packageBuild"/out/*.deb)
+}

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds the Debian package with CPack and checks its control fields, its
-# files, their owners and modes, the compressed man page, and that the
-# binary unpacked from it works like the built one.
-# Usage: debian_package.sh CPACK BUILD_DIR MORVEX VERSION PAGE EXAMPLES
+# files, their owners and modes, the compressed man page and changelog, the
+# copyright file, and that the binary unpacked from it works like the built
+# one.
+# Usage: debian_package.sh CPACK BUILD_DIR MORVEX VERSION PAGE SOURCE_DIR
 set -eu
 . "$(dirname "$0")/common.sh"
-cpack=$1 build_dir=$2 built=$3 version=$4 page=$5 examples=$6
+cpack=$1 build_dir=$2 built=$3 version=$4 page=$5 source_dir=$6
+examples=$source_dir/examples
 
 requireTools dpkg dpkg-deb dpkg-shlibdeps objdump
 "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/cpack" \
@@ -48,6 +50,15 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/morvex
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/morvex/
+-rw-r--r-- root/root ./usr/share/doc/morvex/README.md
+-rw-r--r-- root/root ./usr/share/doc/morvex/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/morvex/copyright
+drwxr-xr-x root/root ./usr/share/doc/morvex/examples/
+-rw-r--r-- root/root ./usr/share/doc/morvex/examples/AddressDB.pdb
+-rw-r--r-- root/root ./usr/share/doc/morvex/examples/MemoDB.pdb
+-rw-r--r-- root/root ./usr/share/doc/morvex/examples/ToDoDB.pdb
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/morvex.1.gz
@@ -59,14 +70,39 @@ cmp -s "$work/expected" "$work/files" || {
 
 root=$work/root
 dpkg -x "$deb" "$root"
-manual=$root/usr/share/man/man1/morvex.1.gz
-if [ -f "$manual" ]; then
-  # gzip -9n: deflate, no name and no time stamp, maximum compression.
-  header=$(od -An -tx1 -N9 "$manual" | tr -d ' \n')
+doc=$root/usr/share/doc/morvex
+
+# gzipped PACKAGED ORIGINAL: PACKAGED holds ORIGINAL, compressed by gzip -9n.
+gzipped() {
+  [ -f "$1" ] || return 0
+  # Deflate, no name and no time stamp, maximum compression.
+  header=$(od -An -tx1 -N9 "$1" | tr -d ' \n')
   [ "$header" = 1f8b08000000000002 ] ||
-    fail "morvex.1.gz has the header $header, not that of gzip -9n"
-  gzip -dc "$manual" | cmp -s "$page" - ||
-    fail "morvex.1.gz does not hold $page"
+    fail "$(basename "$1") has the header $header, not that of gzip -9n"
+  gzip -dc "$1" | cmp -s "$2" - || fail "$(basename "$1") does not hold $2"
+}
+gzipped "$root/usr/share/man/man1/morvex.1.gz" "$page"
+gzipped "$doc/changelog.gz" "$source_dir/doc/changelog"
+
+for file in README.md examples/MemoDB.pdb examples/ToDoDB.pdb \
+            examples/AddressDB.pdb; do
+  [ ! -f "$doc/$file" ] || cmp -s "$source_dir/$file" "$doc/$file" ||
+    fail "the package's $file differs from the source's"
+done
+
+# The copyright file is in Debian's machine-readable format and carries
+# the terms of LICENSE word for word.
+copyright=$doc/copyright
+if [ -f "$copyright" ]; then
+  format=https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+  [ "$(head -1 "$copyright")" = "Format: $format" ] ||
+    fail "copyright does not begin with the Format line"
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" \
+    "$copyright" || fail "copyright does not name the holder of LICENSE"
+  sed -n '/^License: Expat$/,/^$/p' "$copyright" | sed -e 1d -e '/^$/d' \
+    -e 's/^ //' -e 's/^\.$//' >"$work/terms"
+  sed -n '/^Permission/,$p' "$source_dir/LICENSE" | cmp -s - "$work/terms" ||
+    fail "the terms in copyright differ from those of LICENSE"
 fi
 
 installed=$root/usr/bin/morvex

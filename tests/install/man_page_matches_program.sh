@@ -1,13 +1,15 @@
 #!/bin/sh
-# Checks the man page against the program: the usage text that morvex prints,
-# the lines it writes itself, its exit statuses and every message text in
-# its sources must all be in the formatted page.
+# Checks the man page against the program: morvex is driven into every
+# outcome it has, and the usage text, the lines and messages it writes and
+# its exit statuses must all be in the formatted page, while every message
+# that the page lists must be one that a run wrote.
 # Usage: man_page_matches_program.sh MORVEX PAGE SOURCE_DIR SAMPLE
 set -eu
 . "$(dirname "$0")/common.sh"
 morvex=$1 page=$2 source_dir=$3 sample=$4
 
 requireTools groff
+[ -c /dev/full ] || skip "there is no /dev/full to make writes fail"
 # Lines as wide as the paragraphs and no hyphenation, so that no text is
 # broken across lines; no bold or underlining, so that it is plain text.
 groff -man -Tascii -rLL=2000n -rHY=0 -P-cbou "$page" >"$work/page"
@@ -15,6 +17,10 @@ sed 's/^ *//' "$work/page" >"$work/page.lines"
 tr '\n' ' ' <"$work/page" | tr -s ' ' >"$work/page.flat"
 awk '/^EXIT STATUS/ { on = 1; next } /^[A-Z]/ { on = 0 } on' "$work/page" \
   >"$work/exit-statuses"
+# The tags of the list that follows "The messages are:".
+awk '/^[A-Z]/ { on = 0 } on && /^       [^ ]/ { print substr($0, 8) }
+     / The messages are:$/ { on = 1 }' "$work/page" >"$work/listed"
+[ -s "$work/listed" ] || fail "the page lists no messages"
 
 # Messages begin with the invocation name; the page shows them as written
 # when it is morvex.
@@ -23,24 +29,29 @@ ln -s "$morvex" "$work/bin/morvex"
 PATH=$work/bin:$PATH
 export PATH
 
-# A status that morvex returned must be one that the page explains.
-checkStatus() {
-  grep -Eq "^ +$1( |\$)" "$work/exit-statuses" ||
-    fail "exit status $1 is not under EXIT STATUS"
+# run EXPECTED-STATUS OUTPUT COMMAND...: runs COMMAND in $work with its
+# standard output on OUTPUT and its standard error in $work/err. The status
+# must be the expected one, and one that the page explains.
+run() {
+  expected=$1 output=$2
+  shift 2
+  status=0
+  (cd "$work" && "$@") >"$output" 2>"$work/err" || status=$?
+  [ "$status" -eq "$expected" ] || fail "$*: status $status, not $expected"
+  grep -Eq "^ +$status( |\$)" "$work/exit-statuses" ||
+    fail "exit status $status is not under EXIT STATUS"
 }
 
-# run EXPECTED-STATUS ARG...: runs morvex ARG... in $work.
-run() {
-  expected=$1
-  shift
-  runIn "$work" morvex "$@"
-  [ "$status" -eq "$expected" ] ||
-    fail "morvex $*: status $status, not $expected"
-  checkStatus "$status"
+# oneLine COMMAND...: the run wrote a single line on standard error.
+oneLine() {
+  [ "$(wc -l <"$work/err")" -eq 1 ] || {
+    fail "$* did not write one line on standard error: $(cat "$work/err")"
+    return 1
+  }
 }
 
 # The usage text, line by line and equally indented, in the page.
-run 255
+run 255 /dev/null morvex
 [ -s "$work/err" ] || fail "morvex: no usage text"
 awk -v usage="$work/err" '
   BEGIN { while ((getline text < usage) > 0) want[count++] = text }
@@ -67,38 +78,114 @@ version=$(sed -n '1s/^morvex \([^ ]*\) .*/\1/p' "$work/err")
 grep -q "^\\.TH .*\"morvex $version\"" "$page" ||
   fail "the .TH line does not give version $version"
 
-# A line that the dispatcher writes itself is a line of the page; the page
-# writes the command argument as "name".
+# A line that the dispatcher writes without a database path is a line of
+# the page; the page writes the command argument as "name".
 ownLine() {
-  run 2 "$@"
-  [ "$(wc -l <"$work/err")" -eq 1 ] &&
-    grep -qxFf "$work/err" "$work/page.lines" ||
+  run 2 /dev/null morvex "$@"
+  oneLine morvex "$@" && grep -qxFf "$work/err" "$work/page.lines" ||
     fail "morvex $* wrote a line that is not in the page: $(cat "$work/err")"
 }
 ownLine p "$sample"
 ownLine e "$sample"
 ownLine name "$sample"
 
-# The other outcomes: a database that cannot be opened, a listing, and a
-# reported error.
-run 1 v "$work/no-such.pdb"
-run 0 v "$sample"
-run 2 p "$sample" ffffffff
+# A database that cannot be opened: the path and the system's words for
+# it, in the form that the page shows.
+missing=$work/no-such.pdb
+run 1 /dev/null morvex v "$missing"
+oneLine morvex v "$missing" && grep -q "^$missing: ." "$work/err" ||
+  fail "morvex v $missing wrote: $(cat "$work/err")"
+grep -qx 'file: error' "$work/page.lines" ||
+  fail "the page does not show the form file: error"
 
-# Every message text in the sources: a quoted text that ends in a full stop,
-# less a leading printf conversion (the UID put before "no such UID.") and
-# the spaces that join it to a prefix.
-for directory in cli commands pdb; do
-  sed 's@//.*@@' "$source_dir/$directory"/*.h "$source_dir/$directory"/*.cpp
-done | grep -o '"[^"]*\."' |
-  sed -e 's/^"//' -e 's/"$//' -e 's/^%[-0-9]*[a-z]//' -e 's/^ *//' |
-  grep . | sort -u >"$work/messages"
-[ "$(wc -l <"$work/messages")" -ge 8 ] ||
-  fail "only $(wc -l <"$work/messages") message texts found in $source_dir"
+run 0 "$work/out" morvex v "$sample"
+uid=$(awk 'NR == 1 { print $2 }' "$work/out")
+[ -n "$uid" ] || fail "cannot find the first record of $sample"
+
+# reported PATH EXPECTED-STATUS OUTPUT COMMAND...: a run that reports an
+# error as "morvex: PATH: message"; the message goes to $work/messages.
+: >"$work/messages"
+reported() {
+  path=$1
+  shift
+  run "$@"
+  shift 2
+  if oneLine "$@" && grep -qF "morvex: $path: " "$work/err"; then
+    sed "s|^morvex: $path: ||" "$work/err" >>"$work/messages"
+  else
+    fail "$* did not report an error for $path: $(cat "$work/err")"
+  fi
+}
+
+# Scratch inputs: a file that is no database, the sample cut inside its
+# record index, the sample under the name that "e self.txt self" writes,
+# and a full device as the file of the first record.
+printf 'Not a database at all, just some text.\n' >"$work/text.pdb"
+head -c 60 "$sample" >"$work/cut.pdb"
+cp "$sample" "$work/self.txt"
+ln -s /dev/full "$work/$uid.txt"
+
+reported text.pdb 2 /dev/null morvex v text.pdb
+reported cut.pdb 2 /dev/null morvex v cut.pdb
+# The page's own example of a missing unique ID.
+reported "$sample" 2 /dev/null morvex p "$sample" 1a2b
+reported "$sample" 2 /dev/null morvex e "$sample" no-such-directory/"$uid"
+reported self.txt 2 /dev/null morvex e self.txt self
+reported "$sample" 2 /dev/null morvex e "$sample" "$uid"
+reported "$sample" 2 /dev/full morvex p "$sample" "$uid"
+
+# Memory runs out at the record index when the address space is just too
+# small for an index of 65535 entries but large enough for everything the
+# program allocated before it: below that it cannot start or fails
+# earlier, above it reads on to the end of this file, which holds nothing
+# after its index. The limits go up in steps well under the index's
+# 512 KiB; the first run that reports an error about the file tells which.
+index=$work/index.pdb
+{
+  head -c 76 "$sample"
+  printf '\377\377'
+  head -c $((65535 * 8 + 2)) /dev/zero
+} >"$index"
+limited() {
+  sh -c 'ulimit -v "$1" && shift && exec "$@"' sh "$@"
+}
+morvex v "$index" >/dev/null 2>"$work/unlimited" || true
+found=
+limit=512
+while [ "$limit" -le 65536 ]; do
+  limited "$limit" morvex v "$index" >/dev/null 2>"$work/err" || true
+  if grep -qF "morvex: $index: " "$work/err"; then
+    cmp -s "$work/err" "$work/unlimited" || found=$limit
+    break
+  fi
+  limit=$((limit + 128))
+done
+if [ -n "$found" ]; then
+  reported "$index" 2 /dev/null limited "$found" morvex v "$index"
+else
+  # A sanitizer's shadow memory, for one, needs more address space than any
+  # limit that would fail the index: take that one text from the sources.
+  echo "no address-space limit fails the index; the sources give its message"
+  find "$source_dir" -path "$source_dir/build*" -prune -o \
+    -path "$source_dir/tests" -prune -o \
+    \( -name '*.cpp' -o -name '*.h' \) -type f -print |
+    xargs grep -ho '"[^"]*allocation[^"]*\."' | sed 's/^"//; s/"$//' |
+    sort -u >"$work/allocation"
+  [ "$(wc -l <"$work/allocation")" -eq 1 ] ||
+    fail "not one allocation message in the sources: $(cat "$work/allocation")"
+  cat "$work/allocation" >>"$work/messages"
+fi
+
+# Every message written is in the page; every message listed was written,
+# the page's xxxxxx standing for the unique ID's hexadecimal digits.
 while IFS= read -r message; do
-  grep -qaF -- "$message" "$morvex" ||
-    fail "message \"$message\" is not in the binary"
   grep -qF -- "$message" "$work/page.flat" ||
     fail "message \"$message\" is not in the page"
 done <"$work/messages"
+while IFS= read -r listed; do
+  pattern=$(printf '%s\n' "$listed" |
+    sed -e 's/[][\.*^$+?(){}|]/\\&/g' -e 's/xxxxxx/[0-9a-f]{6,}/')
+  grep -Eqx -- "$pattern" "$work/messages" ||
+    fail "the page lists \"$listed\", which no run wrote"
+done <"$work/listed"
 finish
