@@ -37,7 +37,7 @@ class OutputFile {
   }
 
   void write(const char* bytes, std::size_t count) {
-    if (count <= static_cast<std::size_t>(end_ - next_)) {
+    if (count < BufferSize && count <= static_cast<std::size_t>(end_ - next_)) {
       copy(bytes, count);
       return;
     }
