@@ -95,15 +95,14 @@ void printRecord(InputFile& file, std::uint32_t uniqueID, OutputFile& out) {
   if (kind == DatabaseKind::Unsupported) {
     throw UnsupportedPDB();
   }
-  RecordIndex index = readRecordIndex(file);
-  std::size_t found = index.find(uniqueID);
-  if (found == index.size()) {
+  FoundRecord record = findRecord(file, uniqueID);
+  if (!record.found) {
     raiseNotFound(uniqueID);
   }
-  if (hasNoData(index, found, file.size())) {
+  if (!record.hasData) {
     return;
   }
-  file.seek(index[found].offset());
+  file.seek(record.offset);
   switch (kind) {
     case DatabaseKind::Memo:
       copyString(file, out);

@@ -91,20 +91,44 @@ RecordIndex readRecordIndex(InputFile& file) {
   return index;
 }
 
-std::size_t RecordIndex::find(std::uint32_t uniqueID) const {
-  for (std::size_t i = 0; i < size_; ++i) {
-    if (entries_[i].uniqueID() == uniqueID) {
-      return i;
+FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
+  file.seek(RecordCountOffset);
+  std::size_t count = readWord(file);
+  // The whole index in memory of its own would cost one fresh page for
+  // every 512 entries, which is most of what looking up a record costs;
+  // a chunk on the stack is read again and again instead. It sits at the
+  // entries' offset within a page, as the index does in the file.
+  constexpr std::size_t ChunkEntries = 4096;
+  constexpr std::size_t InPage = IndexOffset % PageSize;
+  alignas(PageSize) unsigned char
+      chunk[InPage + ChunkEntries * sizeof(RecordEntry)];
+  auto* entries = reinterpret_cast<const RecordEntry*>(chunk + InPage);
+  FoundRecord record;
+  std::size_t next = count;  // The position after the found entry.
+  for (std::size_t start = 0; start < count; start += ChunkEntries) {
+    std::size_t n = std::min(ChunkEntries, count - start);
+    std::size_t length = n * sizeof(RecordEntry);
+    if (file.read(chunk + InPage, length) != length) {
+      throw UnexpectedEOF();
+    }
+    if (next == start) {
+      record.hasData = entries[0].offset() != record.offset;
+    }
+    if (record.found) {
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (entries[i].uniqueID() == uniqueID) {
+        record.found = true;
+        record.offset = entries[i].offset();
+        next = start + i + 1;
+        record.hasData = i + 1 == n || entries[i + 1].offset() != record.offset;
+        break;
+      }
     }
   }
-  return size_;
-}
-
-bool hasNoData(const RecordIndex& index, std::size_t i,
-               std::uint64_t fileSize) {
-  std::uint32_t offset = index[i].offset();
-  return offset >= fileSize ||
-         (i + 1 < index.size() && offset == index[i + 1].offset());
+  record.hasData = record.hasData && record.offset < file.size();
+  return record;
 }
 
 RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
@@ -125,8 +149,8 @@ RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
   std::vector<bool> seen(count);
   sharedLater_.resize(count);
   for (std::size_t i = count; i-- > 0;) {
-    auto first = std::lower_bound(sorted_.begin(), sorted_.end(),
-                                  index[i].offset());
+    auto first =
+        std::lower_bound(sorted_.begin(), sorted_.end(), index[i].offset());
     std::vector<bool>::reference mark = seen[first - sorted_.begin()];
     sharedLater_[i] = mark;
     mark = true;
@@ -161,10 +185,9 @@ std::uint64_t RecordBounds::end(std::size_t i) const {
 std::string_view CategoryLabels::label(int category) const {
   const unsigned char* slot = slots[category];
   const void* nul = std::memchr(slot, 0, CategorySlotSize);
-  std::size_t length =
-      nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) -
-                                     slot)
-          : CategorySlotSize;
+  std::size_t length = nul ? static_cast<std::size_t>(
+                                 static_cast<const unsigned char*>(nul) - slot)
+                           : CategorySlotSize;
   return {reinterpret_cast<const char*>(slot), length};
 }
 

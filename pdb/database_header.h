@@ -40,7 +40,9 @@ struct RecordEntry {
   std::uint32_t offset() const { return decodeLong(bytes); }
   // Marks and category.
   std::uint8_t attributes() const { return bytes[4]; }
-  std::uint32_t uniqueID() const { return decodeLong(bytes + 4) & UniqueIDMask; }
+  std::uint32_t uniqueID() const {
+    return decodeLong(bytes + 4) & UniqueIDMask;
+  }
 };
 
 // The entries in file order.
@@ -48,10 +50,6 @@ class RecordIndex {
  public:
   std::size_t size() const { return size_; }
   const RecordEntry& operator[](std::size_t i) const { return entries_[i]; }
-
-  // The position of the first entry whose unique ID is |uniqueID|, or size()
-  // when there is none.
-  std::size_t find(std::uint32_t uniqueID) const;
 
  private:
   friend RecordIndex readRecordIndex(InputFile& file);
@@ -66,11 +64,19 @@ class RecordIndex {
 // error." when the index cannot be allocated.
 RecordIndex readRecordIndex(InputFile& file);
 
-// Whether entry |i| has no bytes of its own: its offset lies at or past the
-// end of the file, or equals the next entry's. A handheld leaves a deleted
-// record like that.
-bool hasNoData(const RecordIndex& index, std::size_t i,
-               std::uint64_t fileSize);
+// The entry that the record output shows.
+struct FoundRecord {
+  bool found = false;  // Some entry has the unique ID; the first one counts.
+  // Its offset lies before the end of the file and differs from the next
+  // entry's: a handheld leaves a deleted record without bytes of its own.
+  bool hasData = false;
+  std::uint32_t offset = 0;
+};
+
+// Seeks to the record count and reads every entry, a few pages at a time,
+// for the first one whose unique ID is |uniqueID|. Raises UnexpectedEOF when
+// the file ends inside the index, after that entry too.
+FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
 
 // Where the listing takes each record's data from. Texts in the file run to
 // their NUL whatever the next offset, so a crafted index could show one long

@@ -8,9 +8,9 @@
 
 PageBuffer::PageBuffer(std::size_t size, bool prefault)
     : size_((size + PageSize - 1) & ~(PageSize - 1)) {
-  void* bytes = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0),
-                       -1, 0);
+  void* bytes = ::mmap(
+      nullptr, size_, PROT_READ | PROT_WRITE,
+      MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0), -1, 0);
   if (bytes == MAP_FAILED) {
     throw std::bad_alloc();
   }

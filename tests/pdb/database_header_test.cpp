@@ -105,40 +105,70 @@ TEST(DatabaseHeader, LabelsCutShortRaise) {
 TEST(DatabaseHeader, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
   PdbDatabase database{"MemoDB", {}, {}};
   for (std::uint32_t i = 0; i < 0xFFFF; ++i) {
-    // Every ID twice but the last: the first entry with an ID wins.
-    database.records.push_back({static_cast<std::uint8_t>(i), i / 2, ""});
+    // Every ID twice but the last, each pair at one offset: the first entry
+    // with an ID wins, and has no data when the next one shares its offset.
+    database.records.push_back(
+        {static_cast<std::uint8_t>(i), i / 2, "", 1000 + i / 2 * 2});
   }
-  auto file = openBytes(buildPdb(database));
-  RecordIndex index = readRecordIndex(*file);
+  // Entries whose next one shares their offset across each power-of-two
+  // boundary, where the index may be read in two parts.
+  const std::size_t lasts[] = {0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF};
+  for (std::size_t last : lasts) {
+    auto offset = static_cast<std::uint32_t>(50000 + last);
+    database.records[last].uniqueID = static_cast<std::uint32_t>(0xA00000 + last);
+    database.records[last].offset = offset;
+    database.records[last + 1].offset = offset;
+  }
+  std::string bytes = buildPdb(database);
+  RecordIndex index = readRecordIndex(*openBytes(bytes));
   ASSERT_EQ(0xFFFFu, index.size());
-  EXPECT_EQ(0u, index.find(0));
-  EXPECT_EQ(2u, index.find(1));
-  EXPECT_EQ(0xFFFEu, index.find(0x7FFF));
-  EXPECT_EQ(index.size(), index.find(0x8000));
-  EXPECT_EQ(index.size(), index.find(0x1000000));  // Beyond 24 bits.
   EXPECT_EQ(0xFEu, index[0xFFFE].attributes());
   EXPECT_EQ(0x7FFFu, index[0xFFFE].uniqueID());
-}
+  EXPECT_EQ(1000u + 0xFFFE, index[0xFFFE].offset());
+  EXPECT_EQ(1000u + 0xFFFC, index[0xFFFD].offset());
 
-namespace {
-
-// The index of a memo database whose entries have |offsets|.
-RecordIndex indexWithOffsets(const std::vector<std::uint32_t>& offsets) {
-  PdbDatabase database{"MemoDB", {}, {}};
-  for (std::uint32_t offset : offsets) {
-    database.records.push_back({0, 1, "", offset});
+  bytes.resize(bytes.size() + 0x20000, 'x');  // Every offset inside the file.
+  const struct {
+    std::uint32_t uniqueID;
+    FoundRecord record;
+  } cases[] = {
+      {0, {true, false, 1000}},
+      {0x7F, {true, false, 1000 + 0x0FE}},
+      {0x7FFF, {true, true, 1000 + 0xFFFE}},  // The last entry.
+      {0x8000, {false, false, 0}},
+      {0x1000000, {false, false, 0}},  // Beyond 24 bits.
+  };
+  auto expectFound = [&](std::uint32_t uniqueID, FoundRecord expected) {
+    SCOPED_TRACE(uniqueID);
+    FoundRecord record = findRecord(*openBytes(bytes), uniqueID);
+    EXPECT_EQ(expected.found, record.found);
+    EXPECT_EQ(expected.hasData, record.hasData);
+    EXPECT_EQ(expected.offset, record.offset);
+  };
+  for (const auto& c : cases) {
+    expectFound(c.uniqueID, c.record);
   }
-  auto file = openBytes(buildPdb(database));
-  return readRecordIndex(*file);
+  for (std::size_t last : lasts) {
+    expectFound(static_cast<std::uint32_t>(0xA00000 + last),
+                {true, false, static_cast<std::uint32_t>(50000 + last)});
+  }
+  EXPECT_THROW(findRecord(*openBytes(bytes.substr(0, 78 + 8 * 0xFFFE)), 0),
+               UnexpectedEOF);
 }
 
-}  // namespace
-
-TEST(DatabaseHeader, ARecordHasNoDataAtTheEndOrWhereTheNextOneStarts) {
-  RecordIndex index = indexWithOffsets({100, 100, 120, 200});
-  EXPECT_TRUE(hasNoData(index, 0, 200));
-  EXPECT_FALSE(hasNoData(index, 1, 200));
-  EXPECT_FALSE(hasNoData(index, 2, 200));
-  EXPECT_TRUE(hasNoData(index, 3, 200));
-  EXPECT_FALSE(hasNoData(index, 3, 201));
+TEST(DatabaseHeader, AFoundRecordHasNoDataAtTheEndOrWhereTheNextOneStarts) {
+  PdbDatabase database{"MemoDB", {}, {}};
+  for (std::uint32_t offset : {100, 100, 120, 200}) {
+    database.records.push_back(
+        {0, static_cast<std::uint32_t>(database.records.size()), "", offset});
+  }
+  std::string bytes = buildPdb(database);
+  bytes.resize(200);
+  const bool hasData[] = {false, true, true, false};
+  for (std::uint32_t id = 0; id < 4; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(hasData[id], findRecord(*openBytes(bytes), id).hasData);
+  }
+  bytes += 'x';
+  EXPECT_TRUE(findRecord(*openBytes(bytes), 3).hasData);
 }
