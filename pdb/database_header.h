@@ -45,7 +45,8 @@ struct RecordEntry {
   }
 };
 
-// The entries in file order.
+// Every entry in file order, as the listing reads them: in one block,
+// straight into memory of its own.
 class RecordIndex {
  public:
   std::size_t size() const { return size_; }
