@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -44,6 +46,25 @@ void writeErrorLine(std::initializer_list<std::string_view> parts) {
   pieces[count++] = {const_cast<char*>("\n"), 1};
   while (::writev(STDERR_FILENO, pieces, count) < 0 && errno == EINTR) {
   }
+}
+
+// The report line's head for the last resort below.
+std::string_view reportedProgram;
+std::string_view reportedPath;
+std::terminate_handler runtimeTerminate;
+
+// Raising an error takes memory too. When even that fails, the runtime ends
+// the process through here with no exception in flight, and the run is
+// reported as out of memory all the same; any other way here is a fault,
+// which the runtime's own handler tells.
+[[noreturn]] void terminateOutOfMemory() {
+  if (!std::current_exception()) {
+    writeErrorLine(
+        {reportedProgram, ": ", reportedPath, ": ", AllocationFailure});
+    std::_Exit(ExitReported);
+  }
+  runtimeTerminate();
+  std::abort();
 }
 
 // Writes out what |out| holds; raises |failure| when any byte was lost.
@@ -174,6 +195,9 @@ int dispatch(int argc, char** argv) {
     writeErrorLine({program, ": -", {&command, 1}, " option needs UID."});
     return ExitReported;
   }
+  reportedProgram = program;
+  reportedPath = path;
+  runtimeTerminate = std::set_terminate(terminateOutOfMemory);
   try {
     InputFile database;
     if (!database.open(path)) {

@@ -145,9 +145,11 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
                   {{"e", "MemoDB.pdb", "1"}, ""}};
   // Far more than the tool needs, and the top of the search.
   constexpr std::size_t Plenty = std::size_t{32} << 20;
-  // The limits go down by at most the two buffers, the bulk of what the
-  // tool allocates: further down, what fails is the C++ runtime's own
-  // start-up allocation, before the tool's first.
+  // Down to two buffers below, the bulk of what the tool allocates, each of
+  // its allocations fails in turn; further down, the C++ runtime cannot
+  // even make room for raising an error, and further still the loader
+  // cannot start the binary (status 127, as the child's failed exec too).
+  constexpr int NotStarted = 127;
   constexpr std::size_t Buffers =
       InputFile::BufferSize + OutputFile::BufferSize;
   const std::string exported = dir.path() + "/1.txt";
@@ -199,6 +201,15 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
           EXPECT_TRUE(left == Old || left.empty()) << left;
         }
       }
+    }
+    for (std::size_t limit = least - Buffers; limit > PageSize;
+         limit -= 4 * PageSize) {
+      SCOPED_TRACE(std::to_string(limit) + " bytes");
+      Outcome outcome = run(limit);
+      if (outcome.status == NotStarted) {
+        break;
+      }
+      EXPECT_EQ(Reported, outcome);
     }
   }
 }
