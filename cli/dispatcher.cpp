@@ -31,6 +31,11 @@ constexpr std::string_view UsageText =
     "       morvex e MemoDB.pdb UID\n"
     "       morvex p MemoDB.pdb UID\n";
 
+constexpr const char* CannotOpenOutput = "can't open the file.";
+constexpr const char* CannotWriteOutput = "can't write the file.";
+constexpr const char* CannotWriteStandardOutput =
+    "can't write to standard output.";
+
 // One line on standard error, in one system call and without allocating:
 // it also tells that memory ran out. Whatever a command wrote is out
 // already, since its output was flushed when it went out of scope.
@@ -86,7 +91,7 @@ void writeToStandardOutput(InputFile& database, char command,
   // Appended to the database, the output would become more of the text
   // being copied, and the database would grow without end.
   if (regular && database.isSameFile(status)) {
-    throw ErrorMessage("can't write to standard output.");
+    throw ErrorMessage(CannotWriteStandardOutput);
   }
   OutputFile out(STDOUT_FILENO, regular);
   if (command == 'v') {
@@ -94,7 +99,7 @@ void writeToStandardOutput(InputFile& database, char command,
   } else {
     printRecord(database, parseUniqueID(uid), out);
   }
-  finish(out, "can't write to standard output.");
+  finish(out, CannotWriteStandardOutput);
 }
 
 // Closes its descriptor on every way out.
@@ -131,18 +136,18 @@ void writeRecordFile(InputFile& database, const char* uid) {
   struct stat status;
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
       database.isSameFile(status)) {
-    throw ErrorMessage("can't open the file.");
+    throw ErrorMessage(CannotOpenOutput);
   }
   {
     OutputFile out(file.get(), isRegularFile(status));
     if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
-      throw ErrorMessage("can't open the file.");
+      throw ErrorMessage(CannotOpenOutput);
     }
     printRecord(database, parseUniqueID(uid), out);
-    finish(out, "can't write the file.");
+    finish(out, CannotWriteOutput);
   }
   if (!file.close()) {
-    throw ErrorMessage("can't write the file.");
+    throw ErrorMessage(CannotWriteOutput);
   }
 }
 

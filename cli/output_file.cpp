@@ -16,16 +16,16 @@ OutputFile::OutputFile(int fd, bool regularFile) : OutputFile() {
   gather_ = regularFile;
 }
 
-OutputFile::~OutputFile() { drain(); }
+OutputFile::~OutputFile() { flush(); }
 
 const std::string& OutputFile::text() {
-  drain();
+  flush();
   return memory_;
 }
 
 void OutputFile::writeLong(const char* bytes, std::size_t count) {
   if (!gather_ && count >= BufferSize) {
-    drain();
+    flush();
     writeAll(bytes, count);
     return;
   }
@@ -37,30 +37,35 @@ void OutputFile::writeLong(const char* bytes, std::size_t count) {
     if (count == 0) {
       return;
     }
-    drain();
+    flush();
   }
 }
 
-void OutputFile::drain() {
+void OutputFile::flush() {
   writeAll(buffer_.chars(), static_cast<std::size_t>(next_ - buffer_.chars()));
   next_ = buffer_.chars();
+}
+
+bool writeAll(int fd, const void* bytes, std::size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t done = ::write(fd, next, count);
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      return false;
+    }
+    next += done;
+    count -= static_cast<std::size_t>(done);
+  }
+  return true;
 }
 
 void OutputFile::writeAll(const char* bytes, std::size_t count) {
   if (fd_ < 0) {
     memory_.append(bytes, count);
-    return;
-  }
-  while (count > 0 && !failed_) {
-    ssize_t done = ::write(fd_, bytes, count);
-    if (done < 0 && errno == EINTR) {
-      continue;
-    }
-    if (done <= 0) {
-      failed_ = true;
-      break;
-    }
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
+  } else if (!failed_ && !::writeAll(fd_, bytes, count)) {
+    failed_ = true;
   }
 }

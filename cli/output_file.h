@@ -10,6 +10,10 @@
 
 #include "pdb/page_buffer.h"
 
+// Writes all |count| bytes to |fd|, resuming after a signal; false, with
+// errno set, when a write fails.
+bool writeAll(int fd, const void* bytes, std::size_t count);
+
 // Every flush is a single write(2) of what is buffered, and a failed write
 // is remembered rather than raised, so that the caller decides what to
 // report. Nothing is held beyond the buffer: a long text goes out in
@@ -31,7 +35,7 @@ class OutputFile {
 
   void put(char c) {
     if (next_ == end_) {
-      drain();
+      flush();
     }
     *next_++ = c;
   }
@@ -47,7 +51,7 @@ class OutputFile {
   void write(std::string_view text) { write(text.data(), text.size()); }
 
   // Hands what is buffered to the descriptor (or to memory).
-  void flush() { drain(); }
+  void flush();
 
   // Whether some byte could not be written.
   bool failed() const { return failed_; }
@@ -61,7 +65,6 @@ class OutputFile {
     next_ += count;
   }
   void writeLong(const char* bytes, std::size_t count);
-  void drain();
   void writeAll(const char* bytes, std::size_t count);
 
   int fd_ = -1;  // None: the bytes go to memory_.

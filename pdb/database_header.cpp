@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t NameBytesRead = 16;
 constexpr std::uint64_t RecordCountOffset = 76;
 constexpr std::uint64_t IndexOffset = RecordCountOffset + 2;
+// The index is read into memory at the entries' offset within a page, which
+// the kernel copies to fastest.
+constexpr std::size_t IndexInPage = IndexOffset % PageSize;
 
 struct KnownName {
   const char* name;
@@ -33,6 +36,12 @@ bool equalIgnoringASCIICase(const char* a, const char* b) {
     }
   }
   return *a == *b;
+}
+
+// Seeks to the record count and reads it; the index follows.
+std::size_t readRecordCount(InputFile& file) {
+  file.seek(RecordCountOffset);
+  return readWord(file);
 }
 
 }  // namespace
@@ -64,25 +73,21 @@ DatabaseKind detectKind(InputFile& file) {
 }
 
 RecordIndex readRecordIndex(InputFile& file) {
-  file.seek(RecordCountOffset);
-  std::size_t count = readWord(file);
+  std::size_t count = readRecordCount(file);
   RecordIndex index;
   if (count == 0) {
     return index;
   }
-  // The entries sit at the offset within a page that they have in the file,
-  // and arrive in one read straight from the file: the kernel copies fastest
-  // between buffers aligned alike, and no byte passes through the reader's
+  // In one read straight from the file: no byte passes through the reader's
   // buffer on the way.
   static_assert(sizeof(RecordEntry) == 8);
-  constexpr std::size_t InPage = IndexOffset % PageSize;
   std::size_t length = count * sizeof(RecordEntry);
   try {
-    index.memory_ = PageBuffer(InPage + length, true);
+    index.memory_ = PageBuffer(IndexInPage + length, true);
   } catch (const std::bad_alloc&) {
     throw ErrorMessage(AllocationFailure);
   }
-  unsigned char* entries = index.memory_.get() + InPage;
+  unsigned char* entries = index.memory_.get() + IndexInPage;
   if (file.read(entries, length) != length) {
     throw UnexpectedEOF();
   }
@@ -92,23 +97,20 @@ RecordIndex readRecordIndex(InputFile& file) {
 }
 
 FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
-  file.seek(RecordCountOffset);
-  std::size_t count = readWord(file);
+  std::size_t count = readRecordCount(file);
   // The whole index in memory of its own would cost one fresh page for
   // every 512 entries, which is most of what looking up a record costs;
-  // a chunk on the stack is read again and again instead. It sits at the
-  // entries' offset within a page, as the index does in the file.
+  // a chunk on the stack is read again and again instead.
   constexpr std::size_t ChunkEntries = 4096;
-  constexpr std::size_t InPage = IndexOffset % PageSize;
   alignas(PageSize) unsigned char
-      chunk[InPage + ChunkEntries * sizeof(RecordEntry)];
-  auto* entries = reinterpret_cast<const RecordEntry*>(chunk + InPage);
+      chunk[IndexInPage + ChunkEntries * sizeof(RecordEntry)];
+  auto* entries = reinterpret_cast<const RecordEntry*>(chunk + IndexInPage);
   FoundRecord record;
   std::size_t next = count;  // The position after the found entry.
   for (std::size_t start = 0; start < count; start += ChunkEntries) {
     std::size_t n = std::min(ChunkEntries, count - start);
     std::size_t length = n * sizeof(RecordEntry);
-    if (file.read(chunk + InPage, length) != length) {
+    if (file.read(chunk + IndexInPage, length) != length) {
       throw UnexpectedEOF();
     }
     if (next == start) {

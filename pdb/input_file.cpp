@@ -10,23 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "cli/output_file.h"
 
-// Writes all |count| bytes; false, with errno set, when that fails.
-bool writeAll(int fd, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t done = ::write(fd, bytes, count);
-    if (done < 0 && errno == EINTR) {
-      continue;
-    }
-    if (done <= 0) {
-      return false;
-    }
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
+namespace {
 
 // Copies what arrives on |from| into a file with no name, in $TMPDIR or
 // /tmp, through |buffer|; the system removes it when the last descriptor
