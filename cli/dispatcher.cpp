@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/error_message.h"
-#include "cli/output_file.h"
+#include "base/error_message.h"
+#include "base/output_file.h"
 #include "cli/version.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
-#include "pdb/input_file.h"
+#include "base/input_file.h"
 
 namespace {
 
@@ -84,8 +84,9 @@ bool isRegularFile(const struct stat& status) {
   return S_ISREG(status.st_mode);
 }
 
-void writeToStandardOutput(InputFile& database, char command,
-                           const char* uid) {
+// Runs |command| on standard output.
+template <typename Command>
+void writeToStandardOutput(InputFile& database, Command command) {
   struct stat status;
   bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && isRegularFile(status);
   // Appended to the database, the output would become more of the text
@@ -94,11 +95,7 @@ void writeToStandardOutput(InputFile& database, char command,
     throw ErrorMessage(CannotWriteStandardOutput);
   }
   OutputFile out(STDOUT_FILENO, regular);
-  if (command == 'v') {
-    listRecords(database, out);
-  } else {
-    printRecord(database, parseUniqueID(uid), out);
-  }
+  command(out);
   finish(out, CannotWriteStandardOutput);
 }
 
@@ -184,19 +181,18 @@ std::uint32_t parseUniqueID(const char* text) {
 
 int dispatch(int argc, char** argv) {
   if (argc <= 2) {
-    while (::write(STDERR_FILENO, UsageText.data(), UsageText.size()) < 0 &&
-           errno == EINTR) {
-    }
+    writeAll(STDERR_FILENO, UsageText.data(), UsageText.size());
     return ExitUsage;
   }
   const std::string_view program = argv[0];
   const char* path = argv[2];
   const char command = argv[1][0];
-  if (command != 'v' && command != 'e' && command != 'p') {
+  const bool needsUID = command == 'e' || command == 'p';
+  if (command != 'v' && !needsUID) {
     writeErrorLine({program, ": ", argv[1], "unsupported command."});
     return ExitReported;
   }
-  if (command != 'v' && argc <= 3) {
+  if (needsUID && argc <= 3) {
     writeErrorLine({program, ": -", {&command, 1}, " option needs UID."});
     return ExitReported;
   }
@@ -209,10 +205,20 @@ int dispatch(int argc, char** argv) {
       std::perror(path);
       return ExitNotOpened;
     }
-    if (command == 'e') {
-      writeRecordFile(database, argv[3]);
-    } else {
-      writeToStandardOutput(database, command, argv[3]);
+    const char* uid = argv[3];
+    switch (command) {
+      case 'v':
+        writeToStandardOutput(
+            database, [&](OutputFile& out) { listRecords(database, out); });
+        break;
+      case 'p':
+        writeToStandardOutput(database, [&](OutputFile& out) {
+          printRecord(database, parseUniqueID(uid), out);
+        });
+        break;
+      case 'e':
+        writeRecordFile(database, uid);
+        break;
     }
   } catch (const ErrorMessage& error) {
     writeErrorLine({program, ": ", path, ": ", error.message});

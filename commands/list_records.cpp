@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/error_message.h"
+#include "base/error_message.h"
 #include "pdb/database_header.h"
 #include "pdb/field_readers.h"
+#include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
 
 namespace {
@@ -66,7 +67,7 @@ void writeHead(OutputFile& out, const RecordEntry& entry,
   out.write(columns[marks & CategoryMask]);
 }
 
-void writeToDoSummary(InputFile& file, OutputFile& out) {
+void writeToDoSummary(InputFile& file, std::uint64_t end, OutputFile& out) {
   std::uint16_t word = readWord(file);
   if (word == NoDueDate) {
     out.write(NoDueDateBlank);
@@ -88,12 +89,13 @@ void writeToDoSummary(InputFile& file, OutputFile& out) {
   char* p = putDecimal(status + 4, priority.level);
   *p++ = ' ';
   out.write(status, static_cast<std::size_t>(p - status));
-  if (hasNote(file, copyLine(file, out))) {
+  if (hasNote(file, copyLine(file, out, end), end)) {
     out.write(NoteMarker);
   }
 }
 
-void writeAddressSummary(InputFile& file, OutputFile& out) {
+void writeAddressSummary(InputFile& file, std::uint64_t end,
+                         OutputFile& out) {
   AddressHead head = readAddressHead(file);
   // Only texts that the record itself stores: a further copy would run on
   // into the next record.
@@ -101,22 +103,24 @@ void writeAddressSummary(InputFile& file, OutputFile& out) {
   if (stored == 0) {
     return;
   }
-  if (copyPrimary(file, out) != InputFile::EndOfFile && stored >= 2) {
+  if (copyPrimary(file, out, end) != InputFile::EndOfFile && stored >= 2) {
     out.put(' ');
-    copyPrimary(file, out);
+    copyPrimary(file, out, end);
   }
 }
 
-void writeSummary(DatabaseKind kind, InputFile& file, OutputFile& out) {
+// The texts of a summary end at |end|, where the record's data ends.
+void writeSummary(DatabaseKind kind, InputFile& file, std::uint64_t end,
+                  OutputFile& out) {
   switch (kind) {
     case DatabaseKind::Memo:
-      copyLine(file, out);
+      copyLine(file, out, end);
       break;
     case DatabaseKind::ToDo:
-      writeToDoSummary(file, out);
+      writeToDoSummary(file, end, out);
       break;
     case DatabaseKind::Address:
-      writeAddressSummary(file, out);
+      writeAddressSummary(file, end, out);
       break;
     case DatabaseKind::Unsupported:
       break;
@@ -125,7 +129,7 @@ void writeSummary(DatabaseKind kind, InputFile& file, OutputFile& out) {
 
 }  // namespace
 
-int listRecords(InputFile& file, OutputFile& out) {
+void listRecords(InputFile& file, OutputFile& out) {
   DatabaseKind kind = detectKind(file);
   if (kind == DatabaseKind::Unsupported) {
     throw UnsupportedPDB();
@@ -147,11 +151,9 @@ int listRecords(InputFile& file, OutputFile& out) {
     writeHead(out, index[i], columns);
     if (!bounds.hasNoData(i)) {
       file.seek(index[i].offset());
-      file.setTextEnd(bounds.end(i));
-      writeSummary(kind, file, out);
+      writeSummary(kind, file, bounds.end(i), out);
     }
     out.put('\n');
     out.flush();
   }
-  return 0;
 }

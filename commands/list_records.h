@@ -2,17 +2,17 @@
 #ifndef MORVEX_COMMANDS_LIST_RECORDS_H_
 #define MORVEX_COMMANDS_LIST_RECORDS_H_
 
-#include "cli/output_file.h"
-#include "pdb/input_file.h"
+#include "base/output_file.h"
+#include "base/input_file.h"
 
 // Writes the line of every record of the database |file|, opened and at its
 // start, to |out|, flushing after each line: the four marks, the unique ID
 // in six hexadecimal digits, the category label right-aligned to the widest
-// label, and a summary by database kind. Returns 0.
+// label, and a summary by database kind.
 //
 // Raises UnsupportedPDB for a database of another kind and UnexpectedEOF
 // when the file ends inside a number; the lines written until then stay
 // written, the last one unfinished.
-int listRecords(InputFile& file, OutputFile& out);
+void listRecords(InputFile& file, OutputFile& out);
 
 #endif  // MORVEX_COMMANDS_LIST_RECORDS_H_

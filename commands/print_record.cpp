@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cli/error_message.h"
+#include "base/error_message.h"
 #include "pdb/database_header.h"
 #include "pdb/field_readers.h"
+#include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/error_message.h"
-#include "cli/output_file.h"
+#include "base/error_message.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
-#include "pdb/input_file.h"
+#include "base/input_file.h"
+#include "tests/captured_output.h"
 #include "tests/pdb_builder.h"
 
 namespace {
@@ -73,34 +73,36 @@ const std::string UnsupportedText = "unsupported .PDB file.";
 using output_bounds::ListingLineHead;
 using output_bounds::RecordTextOverhead;
 
-void listOnce(const DatabaseFile& database, std::size_t size,
+void listOnce(const DatabaseFile& database, CapturedOutput& output,
+              std::size_t size,
               std::uint64_t numRecords) {
   InputFile file;
   database.open(file);
-  OutputFile out;
+  output.clear();
   try {
-    listRecords(file, out);
+    listRecords(file, output.out());
   } catch (const ErrorMessage& error) {
     if (error.message != EOFText && error.message != UnsupportedText) {
       finding("the listing raised an unexpected message");
     }
-    if (error.message == UnsupportedText && out.text().size() != 0) {
+    if (error.message == UnsupportedText && output.text().size() != 0) {
       finding("the listing wrote before refusing the database");
     }
   }
   // Every record's texts come from its own stretch of the file.
-  if (out.text().size() > size + numRecords * ListingLineHead) {
+  if (output.text().size() > size + numRecords * ListingLineHead) {
     finding("the listing wrote more than the file and its line heads");
   }
 }
 
-void printOnce(const DatabaseFile& database, std::size_t size,
+void printOnce(const DatabaseFile& database, CapturedOutput& output,
+               std::size_t size,
                std::uint32_t uniqueID, bool mustBeFound) {
   InputFile file;
   database.open(file);
-  OutputFile out;
+  output.clear();
   try {
-    printRecord(file, uniqueID, out);
+    printRecord(file, uniqueID, output.out());
   } catch (const ErrorMessage& error) {
     char notFound[32];
     std::snprintf(notFound, sizeof notFound, "%06xno such UID.",
@@ -112,11 +114,11 @@ void printOnce(const DatabaseFile& database, std::size_t size,
     if (mustBeFound && error.message == notFound) {
       finding("a unique ID of the index was not found");
     }
-    if (out.text().size() != 0) {
+    if (output.text().size() != 0) {
       finding("the record output wrote before it raised");
     }
   }
-  if (out.text().size() > size + RecordTextOverhead) {
+  if (output.text().size() > size + RecordTextOverhead) {
     finding("the record output wrote more than the file holds");
   }
 }
@@ -132,20 +134,21 @@ std::uint32_t uniqueIDAt(const std::uint8_t* bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static DatabaseFile database;
+  static CapturedOutput output;
   database.hold(data, size);
 
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::uint64_t numRecords = recordCount(bytes);
-  listOnce(database, size, numRecords);
+  listOnce(database, output, size, numRecords);
 
   // Once the whole index has been read, the first entry's unique ID is
   // there to be found; the other two IDs may or may not be.
   std::vector<PdbEntry> entries = readIndex(bytes);
   bool firstEntryThere = numRecords > 0 && entries.size() == numRecords;
-  printOnce(database, size, firstEntryThere ? entries[0].uniqueID : 1,
+  printOnce(database, output, size, firstEntryThere ? entries[0].uniqueID : 1,
             firstEntryThere);
-  printOnce(database, size, 0, false);
-  printOnce(database, size, size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF,
+  printOnce(database, output, size, 0, false);
+  printOnce(database, output, size, size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF,
             false);
   return 0;
 }

@@ -1,15 +1,11 @@
-// The database header: which kind of database a file holds, its record
-// index, and the category labels of its application-info block.
+// The database header: which kind of database a file holds, and the
+// category labels of its application-info block.
 #ifndef MORVEX_PDB_DATABASE_HEADER_H_
 #define MORVEX_PDB_DATABASE_HEADER_H_
 
-#include <cstdint>
 #include <string_view>
-#include <vector>
 
-#include "pdb/field_readers.h"
-#include "pdb/input_file.h"
-#include "pdb/page_buffer.h"
+#include "base/input_file.h"
 
 enum class DatabaseKind { Unsupported = 0, Memo = 1, ToDo = 2, Address = 3 };
 
@@ -21,92 +17,6 @@ DatabaseKind kindOfName(const char* name);
 // and returns its kind; a file that ends first is Unsupported. Raises
 // nothing.
 DatabaseKind detectKind(InputFile& file);
-
-// Marks of an entry's attribute byte; its low four bits are the category.
-constexpr std::uint8_t DeleteMark = 0x80;
-constexpr std::uint8_t DirtyMark = 0x40;
-constexpr std::uint8_t BusyMark = 0x20;
-constexpr std::uint8_t SecretMark = 0x10;
-constexpr std::uint8_t CategoryMask = 0x0F;
-
-constexpr std::uint32_t UniqueIDMask = 0xFFFFFF;
-
-// One entry as the file holds it: eight big-endian bytes, decoded on
-// access, so that looking up one record touches only the bytes it compares.
-struct RecordEntry {
-  unsigned char bytes[8];
-
-  // Of the record's data, from the file start.
-  std::uint32_t offset() const { return decodeLong(bytes); }
-  // Marks and category.
-  std::uint8_t attributes() const { return bytes[4]; }
-  std::uint32_t uniqueID() const {
-    return decodeLong(bytes + 4) & UniqueIDMask;
-  }
-};
-
-// Every entry in file order, as the listing reads them: in one block,
-// straight into memory of its own.
-class RecordIndex {
- public:
-  std::size_t size() const { return size_; }
-  const RecordEntry& operator[](std::size_t i) const { return entries_[i]; }
-
- private:
-  friend RecordIndex readRecordIndex(InputFile& file);
-
-  PageBuffer memory_;
-  const RecordEntry* entries_ = nullptr;  // Inside memory_.
-  std::size_t size_ = 0;
-};
-
-// Seeks to the record count and reads every entry. Raises UnexpectedEOF
-// when the file ends inside them, and ErrorMessage "memory allocation
-// error." when the index cannot be allocated.
-RecordIndex readRecordIndex(InputFile& file);
-
-// The entry that the record output shows.
-struct FoundRecord {
-  bool found = false;  // Some entry has the unique ID; the first one counts.
-  // Its offset lies before the end of the file and differs from the next
-  // entry's: a handheld leaves a deleted record without bytes of its own.
-  bool hasData = false;
-  std::uint32_t offset = 0;
-};
-
-// Seeks to the record count and reads every entry, a few pages at a time,
-// for the first one whose unique ID is |uniqueID|. Raises UnexpectedEOF when
-// the file ends inside the index, after that entry too.
-FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
-
-// Where the listing takes each record's data from. Texts in the file run to
-// their NUL whatever the next offset, so a crafted index could show one long
-// text once per entry; here every record's data is its own stretch of the
-// file, and the listing writes at most the file's size besides its heads.
-class RecordBounds {
- public:
-  // Keeps a reference to |index|. An index whose offsets are not in
-  // ascending order costs a sorted copy of them.
-  RecordBounds(const RecordIndex& index, std::uint64_t fileSize);
-
-  // Whether entry |i| shows no data: its offset lies at or past the end of
-  // the file, or a later entry has the same offset (the last of them keeps
-  // the data).
-  bool hasNoData(std::size_t i) const;
-
-  // Where the data of entry |i| ends: at the smallest entry offset above
-  // its own, or at the end of the file.
-  std::uint64_t end(std::size_t i) const;
-
- private:
-  const RecordIndex& index_;
-  std::uint64_t fileSize_;
-  bool ascending_ = true;
-  // Only for an index out of order: its offsets sorted, and by entry
-  // whether a later entry has the same offset.
-  std::vector<std::uint32_t> sorted_;
-  std::vector<bool> sharedLater_;
-};
 
 constexpr int CategoryCount = 16;
 constexpr int CategorySlotSize = 16;

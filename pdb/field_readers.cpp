@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cli/error_message.h"
+#include "base/error_message.h"
 
 namespace {
 
@@ -17,11 +17,12 @@ void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
 
 // Copies bytes to |sink| (or drops them when it is null) up to the first NUL
 // or |stop|, consumes that terminator and returns it; returns EndOfFile when
-// the file ends first. Whole buffered spans go to the sink at once, so a text
+// the file or the text ends first. Whole buffered spans go to the sink at once, so a text
 // of any length streams at memory speed and is never held anywhere.
-int copyUntil(InputFile& file, OutputFile* sink, int stop) {
+int copyUntil(InputFile& file, OutputFile* sink, int stop,
+              std::uint64_t textEnd) {
   for (;;) {
-    std::span<const unsigned char> span = file.buffered();
+    std::span<const unsigned char> span = file.buffered(textEnd);
     if (span.empty()) {
       return InputFile::EndOfFile;
     }
@@ -66,31 +67,32 @@ std::uint32_t readLong(InputFile& file) {
   return decodeLong(b);
 }
 
-int copyString(InputFile& file, OutputFile& out) {
-  return copyUntil(file, &out, NoStop);
+int copyString(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
+  return copyUntil(file, &out, NoStop, textEnd);
 }
 
-int copyPrimary(InputFile& file, OutputFile& out) {
-  int end = copyUntil(file, &out, ReadingSeparator);
-  return end == ReadingSeparator ? skipString(file) : end;
+int copyPrimary(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
+  int end = copyUntil(file, &out, ReadingSeparator, textEnd);
+  return end == ReadingSeparator ? skipString(file, textEnd) : end;
 }
 
 int copyWithReading(InputFile& file, std::string_view prefix,
-                    std::string_view suffix, OutputFile& out) {
-  int end = copyUntil(file, &out, ReadingSeparator);
+                    std::string_view suffix, OutputFile& out,
+                    std::uint64_t textEnd) {
+  int end = copyUntil(file, &out, ReadingSeparator, textEnd);
   if (end != ReadingSeparator) {
     return end;
   }
   out.write(prefix);
-  end = copyUntil(file, &out, NoStop);
+  end = copyUntil(file, &out, NoStop, textEnd);
   out.write(suffix);
   return end;
 }
 
-int copyLine(InputFile& file, OutputFile& out) {
-  return copyUntil(file, &out, '\n');
+int copyLine(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
+  return copyUntil(file, &out, '\n', textEnd);
 }
 
-int skipString(InputFile& file) {
-  return copyUntil(file, nullptr, NoStop);
+int skipString(InputFile& file, std::uint64_t textEnd) {
+  return copyUntil(file, nullptr, NoStop, textEnd);
 }

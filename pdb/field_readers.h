@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/output_file.h"
-#include "pdb/input_file.h"
+#include "base/output_file.h"
+#include "base/input_file.h"
 
 // Inside an address text, separates the written form from its reading.
 constexpr unsigned char ReadingSeparator = 0x01;
@@ -31,24 +31,30 @@ std::uint32_t readLong(InputFile& file);
 
 // The copiers consume the text and its terminator and write the bytes before
 // it, unchanged. Each returns the terminator: 0, or InputFile::EndOfFile.
+// A text stops at |textEnd| as it stops at the end of the file: the listing
+// passes its record's end there, so that no text runs into the next record.
 
 // Copies a whole text.
-int copyString(InputFile& file, OutputFile& out);
+int copyString(InputFile& file, OutputFile& out,
+               std::uint64_t textEnd = InputFile::NoLimit);
 
 // Copies the written form, the bytes before the first ReadingSeparator; the
 // reading after it is consumed unwritten.
-int copyPrimary(InputFile& file, OutputFile& out);
+int copyPrimary(InputFile& file, OutputFile& out,
+                std::uint64_t textEnd = InputFile::NoLimit);
 
 // Copies the written form and, when the text holds a ReadingSeparator,
 // |prefix|, the reading (later separators included) and |suffix|.
 int copyWithReading(InputFile& file, std::string_view prefix,
-                    std::string_view suffix, OutputFile& out);
+                    std::string_view suffix, OutputFile& out,
+                    std::uint64_t textEnd = InputFile::NoLimit);
 
 // Copies up to the end of the first line. Returns 0x0A when the line ended
 // there; the rest of the text is left unread.
-int copyLine(InputFile& file, OutputFile& out);
+int copyLine(InputFile& file, OutputFile& out,
+             std::uint64_t textEnd = InputFile::NoLimit);
 
 // Consumes a text without writing it.
-int skipString(InputFile& file);
+int skipString(InputFile& file, std::uint64_t textEnd = InputFile::NoLimit);
 
 #endif  // MORVEX_PDB_FIELD_READERS_H_

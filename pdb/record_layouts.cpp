@@ -13,16 +13,17 @@ Priority decodePriority(std::uint8_t byte) {
   return {byte & 0x7F, (byte & 0x80) != 0};
 }
 
-bool hasNote(InputFile& file, int firstLineEnd) {
+bool hasNote(InputFile& file, int firstLineEnd, std::uint64_t textEnd) {
   if (firstLineEnd == InputFile::EndOfFile) {
     return false;
   }
-  if (firstLineEnd == '\n' && skipString(file) == InputFile::EndOfFile) {
+  if (firstLineEnd == '\n' &&
+      skipString(file, textEnd) == InputFile::EndOfFile) {
     return false;
   }
   // The note is a text too: one that would begin at the text end is none.
-  std::span<const unsigned char> note = file.buffered();
-  return !note.empty() && note[0] != 0;
+  int first = file.peekByte(textEnd);
+  return first != InputFile::EndOfFile && first != 0;
 }
 
 AddressHead readAddressHead(InputFile& file) {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pdb/input_file.h"
+#include "base/input_file.h"
 
 // To-do records: due-date word, priority byte, description, note.
 
@@ -31,8 +31,10 @@ Priority decodePriority(std::uint8_t byte);
 
 // Whether the to-do has a non-empty note, given what copyLine returned for
 // the first line of its description. Consumes the rest of the description
-// and nothing of the note.
-bool hasNote(InputFile& file, int firstLineEnd);
+// and looks at the note's first byte without consuming it; the texts end at
+// |textEnd|, as in the copiers.
+bool hasNote(InputFile& file, int firstLineEnd,
+             std::uint64_t textEnd = InputFile::NoLimit);
 
 // Address records: phone-label word, field flags, company-offset byte, then
 // one text per stored field.

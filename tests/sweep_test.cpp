@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pdb/input_file.h"
+#include "base/input_file.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 

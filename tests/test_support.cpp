@@ -16,8 +16,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "cli/error_message.h"
-#include "cli/output_file.h"
+#include "base/error_message.h"
+#include "tests/captured_output.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 
@@ -78,27 +78,27 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 
 CommandResult listBytes(const std::string& bytes) {
   auto file = openBytes(bytes);
-  OutputFile out;
+  CapturedOutput output;
   CommandResult result;
   try {
-    listRecords(*file, out);
+    listRecords(*file, output.out());
   } catch (const ErrorMessage& error) {
     result.error = error.message;
   }
-  result.out = out.text();
+  result.out = output.text();
   return result;
 }
 
 CommandResult printBytes(const std::string& bytes, std::uint32_t uniqueID) {
   auto file = openBytes(bytes);
-  OutputFile out;
+  CapturedOutput output;
   CommandResult result;
   try {
-    printRecord(*file, uniqueID, out);
+    printRecord(*file, uniqueID, output.out());
   } catch (const ErrorMessage& error) {
     result.error = error.message;
   }
-  result.out = out.text();
+  result.out = output.text();
   return result;
 }
 

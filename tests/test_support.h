@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pdb/input_file.h"
+#include "base/input_file.h"
 
 // A fresh directory, removed with everything in it.
 class TempDir {

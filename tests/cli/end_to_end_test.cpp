@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "cli/output_file.h"
+#include "base/output_file.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 

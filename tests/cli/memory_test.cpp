@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/output_file.h"
-#include "pdb/input_file.h"
-#include "pdb/page_buffer.h"
+#include "base/output_file.h"
+#include "base/input_file.h"
+#include "base/page_buffer.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 

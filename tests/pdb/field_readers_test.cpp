@@ -6,8 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "cli/error_message.h"
-#include "cli/output_file.h"
+#include "base/error_message.h"
+#include "base/output_file.h"
+#include "tests/captured_output.h"
 #include "tests/test_support.h"
 
 using namespace std::string_literals;
@@ -45,10 +46,10 @@ TEST(FieldReaders, WordAndLongRaiseAtOnceAfterTheEndWasMet) {
 
 namespace {
 
-using Copier = std::function<int(InputFile&, OutputFile&)>;
+using Copier = std::function<int(InputFile&, OutputFile&, std::uint64_t)>;
 
-int withReading(InputFile& file, OutputFile& out) {
-  return copyWithReading(file, "P", "S", out);
+int withReading(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
+  return copyWithReading(file, "P", "S", out, textEnd);
 }
 
 struct CopyCase {
@@ -58,6 +59,7 @@ struct CopyCase {
   std::string written;
   int result;
   int next;  // The byte read after the copy.
+  std::uint64_t textEnd = InputFile::NoLimit;
 };
 
 }  // namespace
@@ -87,13 +89,21 @@ TEST(FieldReaders, CopiersStopAtTheirTerminators) {
       {"line to end", copyLine, "abc", "abc", End, End},
       {"line empty", copyLine, "\0x"s, "", 0, 'x'},
       {"0xff is a byte", copyString, "\xff\xff\0"s, "\xff\xff", 0, End},
+      // The text end acts as the end of the file, for texts only.
+      {"string to text end", copyString, "abcd\0"s, "ab", End, 'c', 2},
+      {"nul at text end", copyString, "ab\0"s, "ab", End, 0, 2},
+      {"nul before text end", copyString, "ab\0c"s, "ab", 0, 'c', 3},
+      {"reading to text end", withReading, "a\x01" "bc\0"s, "aPbS", End, 'c',
+       3},
+      {"line to text end", copyLine, "ab\ncd"s, "a", End, 'b', 1},
+      {"primary at text end", copyPrimary, "ab"s, "", End, 'a', 0},
   };
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = openBytes(c.bytes);
-    OutputFile out;
-    EXPECT_EQ(c.result, c.copier(*file, out));
-    EXPECT_EQ(c.written, out.text());
+    CapturedOutput output;
+    EXPECT_EQ(c.result, c.copier(*file, output.out(), c.textEnd));
+    EXPECT_EQ(c.written, output.text());
     EXPECT_EQ(c.next, file->getByte());
   }
 }
@@ -104,8 +114,8 @@ TEST(FieldReaders, ALongTextCopiesWholeAcrossBuffers) {
     text += "line " + std::to_string(i) + " \x82\xa0\n";
   }
   auto file = openBytes(text + '\0' + "after");
-  OutputFile out;
-  EXPECT_EQ(0, copyString(*file, out));
-  EXPECT_EQ(text, out.text());
+  CapturedOutput output;
+  EXPECT_EQ(0, copyString(*file, output.out()));
+  EXPECT_EQ(text, output.text());
   EXPECT_EQ('a', file->getByte());
 }

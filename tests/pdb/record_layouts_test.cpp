@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/error_message.h"
-#include "cli/output_file.h"
+#include "base/error_message.h"
 #include "pdb/field_readers.h"
+#include "tests/captured_output.h"
 #include "tests/test_support.h"
 
 using namespace std::string_literals;
@@ -53,8 +53,8 @@ TEST(RecordLayouts, ANoteCountsOnlyWhenItsTextIsNotEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto file = openBytes(c.afterPriority);
-    OutputFile out;
-    EXPECT_EQ(c.note, hasNote(*file, copyLine(*file, out)));
+    CapturedOutput output;
+    EXPECT_EQ(c.note, hasNote(*file, copyLine(*file, output.out())));
   }
 }
 

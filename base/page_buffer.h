@@ -1,8 +1,8 @@
 // Page-aligned buffers for the reader, the index and the writer. The kernel
 // copies between the page cache and a buffer several times faster on some
 // processors when both sit at the same offset within a page.
-#ifndef MORVEX_PDB_PAGE_BUFFER_H_
-#define MORVEX_PDB_PAGE_BUFFER_H_
+#ifndef MORVEX_BASE_PAGE_BUFFER_H_
+#define MORVEX_BASE_PAGE_BUFFER_H_
 
 #include <cstddef>
 
@@ -27,4 +27,4 @@ class PageBuffer {
   std::size_t size_ = 0;
 };
 
-#endif  // MORVEX_PDB_PAGE_BUFFER_H_
+#endif  // MORVEX_BASE_PAGE_BUFFER_H_

@@ -1,5 +1,5 @@
 // The database reader keeps the end-of-file behaviour of a stdio stream.
-#include "pdb/input_file.h"
+#include "base/input_file.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +84,16 @@ TEST(InputFile, OpenFailsWithErrnoForAMissingFile) {
   errno = 0;
   EXPECT_FALSE(file.open("/nonexistent/morvex/file.pdb"));
   EXPECT_EQ(ENOENT, errno);
+}
+
+TEST(InputFile, ALimitEndsTheSpansButNotTheFile) {
+  auto file = openBytes("hello");
+  EXPECT_EQ(3u, file->buffered(3).size());
+  EXPECT_EQ('h', file->peekByte(3));
+  file->consume(3);
+  EXPECT_TRUE(file->buffered(3).empty());
+  EXPECT_EQ(InputFile::EndOfFile, file->peekByte(3));
+  EXPECT_FALSE(file->atEnd());
+  EXPECT_EQ('l', file->peekByte());
+  EXPECT_EQ('l', file->getByte());
 }

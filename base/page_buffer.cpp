@@ -1,5 +1,5 @@
 // Page-aligned buffers straight from mmap(2).
-#include "pdb/page_buffer.h"
+#include "base/page_buffer.h"
 
 #include <sys/mman.h>
 

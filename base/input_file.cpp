@@ -1,5 +1,5 @@
 // The buffered database reader over open(2) and pread(2).
-#include "pdb/input_file.h"
+#include "base/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/output_file.h"
+#include "base/output_file.h"
 
 namespace {
 
@@ -182,12 +182,17 @@ void InputFile::seek(std::uint64_t offset) {
   position_ = 0;
 }
 
-std::span<const unsigned char> InputFile::buffered() {
-  if (bufferStart_ + position_ >= textEnd_ ||
+std::span<const unsigned char> InputFile::buffered(std::uint64_t limit) {
+  if (bufferStart_ + position_ >= limit ||
       (position_ == length_ && !refill())) {
     return {};
   }
   std::size_t length = static_cast<std::size_t>(
-      std::min<std::uint64_t>(length_, textEnd_ - bufferStart_));
+      std::min<std::uint64_t>(length_, limit - bufferStart_));
   return {buffer_.get() + position_, length - position_};
+}
+
+int InputFile::peekByte(std::uint64_t limit) {
+  std::span<const unsigned char> next = buffered(limit);
+  return next.empty() ? EndOfFile : next[0];
 }

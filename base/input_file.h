@@ -5,8 +5,8 @@
 // lies inside its buffer, and because a byte loop through getc cannot copy a
 // long text at memory speed. Here a seek inside the buffer is free, and the
 // copiers can scan and hand on whole buffered spans.
-#ifndef MORVEX_PDB_INPUT_FILE_H_
-#define MORVEX_PDB_INPUT_FILE_H_
+#ifndef MORVEX_BASE_INPUT_FILE_H_
+#define MORVEX_BASE_INPUT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-#include "pdb/page_buffer.h"
+#include "base/page_buffer.h"
 
 class InputFile {
  public:
@@ -58,15 +58,18 @@ class InputFile {
   // Whether |status|, from fstat(2), is that of this same file.
   bool isSameFile(const struct stat& status) const;
 
-  // The bytes buffered from the current position on, refilling the buffer
-  // when it is used up, and never reaching the text end. An empty span means
-  // the file has ended (and sets the indicator) or the text end is reached.
-  // Nothing is consumed until consume is called.
-  std::span<const unsigned char> buffered();
+  // Where a text may end short of the end of the file; NoLimit: nowhere.
+  static constexpr std::uint64_t NoLimit = UINT64_MAX;
 
-  // Where texts end as they end at the end of the file: buffered returns
-  // nothing at or past |offset|. Numbers are read past it all the same.
-  void setTextEnd(std::uint64_t offset) { textEnd_ = offset; }
+  // The bytes buffered from the current position on, refilling the buffer
+  // when it is used up, and never reaching |limit|. An empty span means the
+  // file has ended (and sets the indicator) or |limit| is reached. Nothing
+  // is consumed until consume is called.
+  std::span<const unsigned char> buffered(std::uint64_t limit = NoLimit);
+
+  // The next byte before |limit|, left unconsumed; EndOfFile when there is
+  // none.
+  int peekByte(std::uint64_t limit = NoLimit);
 
   // Consumes |count| bytes of the span that buffered returned.
   void consume(std::size_t count) { position_ += count; }
@@ -87,11 +90,10 @@ class InputFile {
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.
   std::size_t position_ = 0;       // Next byte to hand out, <= length_.
-  std::uint64_t textEnd_ = UINT64_MAX;
   // What the next refill reads: small after a jump, doubling while the
   // reads follow one another.
   std::size_t readSize_ = FirstReadSize;
   bool atEnd_ = false;
 };
 
-#endif  // MORVEX_PDB_INPUT_FILE_H_
+#endif  // MORVEX_BASE_INPUT_FILE_H_

@@ -1,7 +1,7 @@
 // The one family of errors: each carries the complete text that the
 // dispatcher reports, with no prefix and no line end.
-#ifndef MORVEX_CLI_ERROR_MESSAGE_H_
-#define MORVEX_CLI_ERROR_MESSAGE_H_
+#ifndef MORVEX_BASE_ERROR_MESSAGE_H_
+#define MORVEX_BASE_ERROR_MESSAGE_H_
 
 #include <exception>
 #include <string>
@@ -13,6 +13,8 @@ class ErrorMessage : public std::exception {
  public:
   // Keeps its own copy of |text|, so the caller's buffer may go at once.
   explicit ErrorMessage(const char* text);
+
+  const char* what() const noexcept override { return message.c_str(); }
 
   std::string message;
 };
@@ -29,4 +31,4 @@ class UnsupportedPDB : public ErrorMessage {
   UnsupportedPDB();
 };
 
-#endif  // MORVEX_CLI_ERROR_MESSAGE_H_
+#endif  // MORVEX_BASE_ERROR_MESSAGE_H_

@@ -1,14 +1,13 @@
-// Where the commands write: a buffer over a file descriptor (standard output,
-// or the file of the e command), or over memory for the tests.
-#ifndef MORVEX_CLI_OUTPUT_FILE_H_
-#define MORVEX_CLI_OUTPUT_FILE_H_
+// Where the commands write: a buffer over a file descriptor, standard output
+// or the file of the e command.
+#ifndef MORVEX_BASE_OUTPUT_FILE_H_
+#define MORVEX_BASE_OUTPUT_FILE_H_
 
 #include <cstddef>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-#include "pdb/page_buffer.h"
+#include "base/page_buffer.h"
 
 // Writes all |count| bytes to |fd|, resuming after a signal; false, with
 // errno set, when a write fails.
@@ -23,8 +22,6 @@ class OutputFile {
  public:
   static constexpr std::size_t BufferSize = 128 * 1024;
 
-  // Collects everything written; text() returns it.
-  OutputFile();
   // Writes to |fd|, which stays the caller's. |regularFile| tells whether
   // it is one, as fstat(2) found it.
   OutputFile(int fd, bool regularFile);
@@ -45,38 +42,35 @@ class OutputFile {
       copy(bytes, count);
       return;
     }
-    writeLong(bytes, count);
+    writeLarge(bytes, count);
   }
 
   void write(std::string_view text) { write(text.data(), text.size()); }
 
-  // Hands what is buffered to the descriptor (or to memory).
+  // Hands what is buffered to the descriptor.
   void flush();
 
   // Whether some byte could not be written.
   bool failed() const { return failed_; }
-
-  // What the in-memory form holds, flushed or not.
-  const std::string& text();
 
  private:
   void copy(const char* bytes, std::size_t count) {
     std::memcpy(next_, bytes, count);
     next_ += count;
   }
-  void writeLong(const char* bytes, std::size_t count);
-  void writeAll(const char* bytes, std::size_t count);
+  // A span that does not fit what is left of the buffer.
+  void writeLarge(const char* bytes, std::size_t count);
+  void send(const char* bytes, std::size_t count);
 
-  int fd_ = -1;  // None: the bytes go to memory_.
+  int fd_;
   // Whole page-aligned buffers go to a regular file at page-aligned offsets:
   // the kernel copies those several times faster than a span that sits at
   // another offset within its page than its place in the file.
-  bool gather_ = false;
+  bool wholeBuffers_;
   bool failed_ = false;
   PageBuffer buffer_;
   char* next_;
   char* end_;
-  std::string memory_;
 };
 
-#endif  // MORVEX_CLI_OUTPUT_FILE_H_
+#endif  // MORVEX_BASE_OUTPUT_FILE_H_

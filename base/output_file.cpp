@@ -1,32 +1,24 @@
 // The buffer's writes with write(2).
-#include "cli/output_file.h"
+#include "base/output_file.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-OutputFile::OutputFile()
-    : buffer_(BufferSize, false),
+OutputFile::OutputFile(int fd, bool regularFile)
+    : fd_(fd),
+      wholeBuffers_(regularFile),
+      buffer_(BufferSize, false),
       next_(buffer_.chars()),
       end_(buffer_.chars() + BufferSize) {}
 
-OutputFile::OutputFile(int fd, bool regularFile) : OutputFile() {
-  fd_ = fd;
-  gather_ = regularFile;
-}
-
 OutputFile::~OutputFile() { flush(); }
 
-const std::string& OutputFile::text() {
-  flush();
-  return memory_;
-}
-
-void OutputFile::writeLong(const char* bytes, std::size_t count) {
-  if (!gather_ && count >= BufferSize) {
+void OutputFile::writeLarge(const char* bytes, std::size_t count) {
+  if (!wholeBuffers_ && count >= BufferSize) {
     flush();
-    writeAll(bytes, count);
+    send(bytes, count);
     return;
   }
   for (;;) {
@@ -42,7 +34,7 @@ void OutputFile::writeLong(const char* bytes, std::size_t count) {
 }
 
 void OutputFile::flush() {
-  writeAll(buffer_.chars(), static_cast<std::size_t>(next_ - buffer_.chars()));
+  send(buffer_.chars(), static_cast<std::size_t>(next_ - buffer_.chars()));
   next_ = buffer_.chars();
 }
 
@@ -62,10 +54,8 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
   return true;
 }
 
-void OutputFile::writeAll(const char* bytes, std::size_t count) {
-  if (fd_ < 0) {
-    memory_.append(bytes, count);
-  } else if (!failed_ && !::writeAll(fd_, bytes, count)) {
+void OutputFile::send(const char* bytes, std::size_t count) {
+  if (!failed_ && !writeAll(fd_, bytes, count)) {
     failed_ = true;
   }
 }

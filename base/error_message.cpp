@@ -1,5 +1,5 @@
 // The error family and its fixed texts.
-#include "cli/error_message.h"
+#include "base/error_message.h"
 
 ErrorMessage::ErrorMessage(const char* text) : message(text) {}
 

@@ -1,0 +1,137 @@
+// The record index, read whole for the listing or in chunks for a lookup,
+// and the bounds of each record's data.
+#include "pdb/record_index.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/error_message.h"
+
+namespace {
+
+constexpr std::uint64_t RecordCountOffset = 76;
+constexpr std::uint64_t IndexOffset = RecordCountOffset + 2;
+// The index is read into memory at the entries' offset within a page, which
+// the kernel copies to fastest.
+constexpr std::size_t IndexInPage = IndexOffset % PageSize;
+
+// Seeks to the record count and reads it; the index follows.
+std::size_t readRecordCount(InputFile& file) {
+  file.seek(RecordCountOffset);
+  return readWord(file);
+}
+
+}  // namespace
+
+RecordIndex readRecordIndex(InputFile& file) {
+  std::size_t count = readRecordCount(file);
+  RecordIndex index;
+  if (count == 0) {
+    return index;
+  }
+  // In one read straight from the file: no byte passes through the reader's
+  // buffer on the way.
+  static_assert(sizeof(RecordEntry) == 8);
+  std::size_t length = count * sizeof(RecordEntry);
+  try {
+    index.memory_ = PageBuffer(IndexInPage + length, true);
+  } catch (const std::bad_alloc&) {
+    throw ErrorMessage(AllocationFailure);
+  }
+  unsigned char* entries = index.memory_.get() + IndexInPage;
+  if (file.read(entries, length) != length) {
+    throw UnexpectedEOF();
+  }
+  index.entries_ = reinterpret_cast<const RecordEntry*>(entries);
+  index.size_ = count;
+  return index;
+}
+
+FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
+  std::size_t count = readRecordCount(file);
+  // The whole index in memory of its own would cost one fresh page for
+  // every 512 entries, which is most of what looking up a record costs;
+  // a chunk on the stack is read again and again instead.
+  constexpr std::size_t ChunkEntries = 4096;
+  alignas(PageSize) unsigned char
+      chunk[IndexInPage + ChunkEntries * sizeof(RecordEntry)];
+  auto* entries = reinterpret_cast<const RecordEntry*>(chunk + IndexInPage);
+  FoundRecord record;
+  std::size_t next = count;  // The position after the found entry.
+  for (std::size_t start = 0; start < count; start += ChunkEntries) {
+    std::size_t n = std::min(ChunkEntries, count - start);
+    std::size_t length = n * sizeof(RecordEntry);
+    if (file.read(chunk + IndexInPage, length) != length) {
+      throw UnexpectedEOF();
+    }
+    if (next == start) {
+      record.hasData = entries[0].offset() != record.offset;
+    }
+    if (record.found) {
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (entries[i].uniqueID() == uniqueID) {
+        record.found = true;
+        record.offset = entries[i].offset();
+        next = start + i + 1;
+        record.hasData = i + 1 == n || entries[i + 1].offset() != record.offset;
+        break;
+      }
+    }
+  }
+  record.hasData = record.hasData && record.offset < file.size();
+  return record;
+}
+
+RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
+    : index_(index), fileSize_(fileSize) {
+  std::size_t count = index.size();
+  for (std::size_t i = 1; i < count && ascending_; ++i) {
+    ascending_ = index[i - 1].offset() <= index[i].offset();
+  }
+  if (ascending_) {
+    return;
+  }
+  sorted_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    sorted_[i] = index[i].offset();
+  }
+  std::sort(sorted_.begin(), sorted_.end());
+  // From the last entry back, each offset is marked once it has been seen.
+  std::vector<bool> seen(count);
+  sharedLater_.resize(count);
+  for (std::size_t i = count; i-- > 0;) {
+    auto first =
+        std::lower_bound(sorted_.begin(), sorted_.end(), index[i].offset());
+    std::vector<bool>::reference mark = seen[first - sorted_.begin()];
+    sharedLater_[i] = mark;
+    mark = true;
+  }
+}
+
+bool RecordBounds::hasNoData(std::size_t i) const {
+  std::uint32_t offset = index_[i].offset();
+  if (offset >= fileSize_) {
+    return true;
+  }
+  if (!ascending_) {
+    return sharedLater_[i];
+  }
+  return i + 1 < index_.size() && index_[i + 1].offset() == offset;
+}
+
+std::uint64_t RecordBounds::end(std::size_t i) const {
+  std::uint32_t offset = index_[i].offset();
+  if (!ascending_) {
+    auto above = std::upper_bound(sorted_.begin(), sorted_.end(), offset);
+    return above == sorted_.end() ? fileSize_ : *above;
+  }
+  for (std::size_t j = i + 1; j < index_.size(); ++j) {
+    if (index_[j].offset() > offset) {
+      return index_[j].offset();
+    }
+  }
+  return fileSize_;
+}
+
