@@ -19,6 +19,7 @@
 #include "commands/print_record.h"
 #include "base/input_file.h"
 #include "tests/captured_output.h"
+#include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
 
 namespace {
@@ -67,8 +68,8 @@ class DatabaseFile {
   std::string path_;
 };
 
-const std::string EOFText = "unexpected EOF. The file may be broken.";
-const std::string UnsupportedText = "unsupported .PDB file.";
+using fixtures::EOFMessage;
+using fixtures::UnsupportedMessage;
 
 using output_bounds::ListingLineHead;
 using output_bounds::RecordTextOverhead;
@@ -82,10 +83,10 @@ void listOnce(const DatabaseFile& database, CapturedOutput& output,
   try {
     listRecords(file, output.out());
   } catch (const ErrorMessage& error) {
-    if (error.message != EOFText && error.message != UnsupportedText) {
+    if (error.message != EOFMessage && error.message != UnsupportedMessage) {
       finding("the listing raised an unexpected message");
     }
-    if (error.message == UnsupportedText && output.text().size() != 0) {
+    if (error.message == UnsupportedMessage && output.text().size() != 0) {
       finding("the listing wrote before refusing the database");
     }
   }
@@ -104,10 +105,8 @@ void printOnce(const DatabaseFile& database, CapturedOutput& output,
   try {
     printRecord(file, uniqueID, output.out());
   } catch (const ErrorMessage& error) {
-    char notFound[32];
-    std::snprintf(notFound, sizeof notFound, "%06xno such UID.",
-                  static_cast<unsigned>(uniqueID));
-    if (error.message != EOFText && error.message != UnsupportedText &&
+    const std::string notFound = fixtures::notFoundMessage(uniqueID);
+    if (error.message != EOFMessage && error.message != UnsupportedMessage &&
         error.message != notFound) {
       finding("the record output raised an unexpected message");
     }

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "base/input_file.h"
+#include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
 namespace {
 
-const std::string EOFMessage = "unexpected EOF. The file may be broken.";
-const std::string UnsupportedMessage = "unsupported .PDB file.";
+using fixtures::EOFMessage;
+using fixtures::notFoundMessage;
+using fixtures::UnsupportedMessage;
 
 using namespace pdb_layout;
 using output_bounds::ListingLineHead;
@@ -42,13 +44,6 @@ std::size_t recordEnd(const std::vector<PdbEntry>& entries, std::size_t i,
     }
   }
   return end;
-}
-
-std::string notFoundMessage(std::uint32_t uniqueID) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%06xno such UID.",
-                static_cast<unsigned>(uniqueID));
-  return text;
 }
 
 std::string hex(std::uint32_t value) {
@@ -77,7 +72,7 @@ Fixture fixture(std::string name, std::string bytes) {
   return {std::move(name), std::move(bytes), std::move(ids)};
 }
 
-std::vector<Fixture> fixtures() {
+std::vector<Fixture> sweptFixtures() {
   std::vector<Fixture> all;
   for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
     std::string bytes = readFile(std::string(EXAMPLES_DIR) + "/" + name);
@@ -85,43 +80,11 @@ std::vector<Fixture> fixtures() {
     all.push_back(fixture(name, bytes));
   }
 
-  PdbDatabase memos{"MemoDB",
-                    {"Unfiled", "Sixteen-bytes-xy"},
-                    {{0x40, 1, memoData("one\ntwo")},
-                     {0xc0, 2, ""},  // No bytes: the same offset as the next.
-                     {0x01, 3, memoData("")},
-                     {0x00, 4, memoData("last")}}};
-  all.push_back(fixture("built memos", buildPdb(memos)));
-
-  PdbDatabase toDos{
-      "ToDoDB",
-      {"Unfiled", "Work"},
-      {{0x41, 1, toDoData(dueDate(2026, 12, 24), 0x81, "Done", "a note")},
-       {0x00, 2, toDoData(0xFFFF, 5, "Two\nlines", "")},
-       {0x00, 3, toDoData(dueDate(1904, 1, 1), 0x7f, "", "n")}}};
-  // A deleted record whose offset is the end of the file, as a handheld
-  // leaves one.
-  std::size_t end = buildPdb(toDos).size() + EntrySize;
-  toDos.records.push_back({0xc0, 4, "", static_cast<std::uint32_t>(end)});
-  all.push_back(fixture("built to-dos", buildPdb(toDos)));
-
-  std::vector<std::string> texts;
-  for (int i = 0; i < 19; ++i) {
-    texts.push_back("f" + std::to_string(i) + "\x01r");
+  for (const PdbDatabase& database :
+       {fixtures::builtMemos(), fixtures::builtToDos(),
+        fixtures::builtAddresses()}) {
+    all.push_back(fixture("built " + database.name, buildPdb(database)));
   }
-  texts[1] = "\x01reading only";
-  texts[18] = "note\nsecond line";
-  PdbDatabase addresses{
-      "AddressDB",
-      {"Unfiled"},
-      {// Phone kinds 8 to 12, which have no label.
-       {0x40, 1, addressData(0xCBA98, 0xFFFFFFFF, texts, 5)},
-       {0x00, 2, addressData(0, 0, {})},
-       {0x00, 3, addressData(0, 1u << 2, {"company alone"})},
-       // Real files use the top bits: no NUL opens this record.
-       {0x00, 4,
-        addressData(0x10000071, 1u << 3 | 1u << 4, {"03-111", "090-333"})}}};
-  all.push_back(fixture("built addresses", buildPdb(addresses)));
   return all;
 }
 
@@ -367,13 +330,13 @@ std::vector<Fixture> largeFixtures() {
 }  // namespace
 
 TEST(Sweep, EveryCutEndsCleanlyAndKeepsTheWholeRecords) {
-  for (const Fixture& f : fixtures()) {
+  for (const Fixture& f : sweptFixtures()) {
     Sweeper(f, CutStride).cuts(0, f.bytes.size());
   }
 }
 
 TEST(Sweep, EveryOneByteDamageEndsCleanly) {
-  for (const Fixture& f : fixtures()) {
+  for (const Fixture& f : sweptFixtures()) {
     Sweeper sweeper(f, DamageStride);
     sweeper.bytes(0, f.bytes.size());
     sweeper.numbers();

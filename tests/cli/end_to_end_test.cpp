@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 
 #include "base/output_file.h"
+#include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -17,12 +19,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string Usage =
-    "morvex 1.01 -- PDB-Plugin for QRN\n"
-    "usage:\n"
-    "       morvex v MemoDB.pdb\n"
-    "       morvex e MemoDB.pdb UID\n"
-    "       morvex p MemoDB.pdb UID\n";
+using fixtures::UsageText;
 
 // Bytes that never repeat in a period as short as a buffer: a writer that
 // drops or doubles a buffer's worth changes them, which it would not with a
@@ -93,7 +90,7 @@ class EndToEnd : public testing::Test {
 
 }  // namespace
 
-TEST_F(EndToEnd, CommandLineOutcomes) {
+TEST_F(EndToEnd, EachCommandLineGivesItsOutputReportAndStatus) {
   const std::string Missing = "missing.pdb: No such file or directory\n";
   const std::string CutListing =
       "---- 000001 ()            [ ] 1 ok\n"
@@ -101,15 +98,15 @@ TEST_F(EndToEnd, CommandLineOutcomes) {
       "---- 000003 ()            [ ] 1 ok\n"
       "---- 000004 () ";
   const std::string CutReport =
-      "morvex: ToDoDB.pdb: unexpected EOF. The file may be broken.\n";
+      "morvex: ToDoDB.pdb: " + fixtures::EOFMessage + "\n";
   const struct {
     std::vector<std::string> args;
     Outcome outcome;
     Capture capture = Capture::Files;
   } cases[] = {
-      {{}, {255, "", Usage}},
-      {{"v"}, {255, "", Usage}},
-      {{"x"}, {255, "", Usage}},
+      {{}, {255, "", UsageText}},
+      {{"v"}, {255, "", UsageText}},
+      {{"x"}, {255, "", UsageText}},
       {{"x", "missing.pdb"}, {2, "", "morvex: xunsupported command.\n"}},
       {{"", "missing.pdb"}, {2, "", "morvex: unsupported command.\n"}},
       {{"V", "MemoDB.pdb"}, {2, "", "morvex: Vunsupported command.\n"}},
@@ -221,53 +218,17 @@ TEST_F(EndToEnd, WriteFailuresAreReported) {
       runMorvex({"v", "MemoDB.pdb"}, dir_.path(), {.outputPath = "/dev/full"}));
 }
 
-TEST(EndToEndExamples, WorkedExamplesThroughTheBinary) {
-  const std::vector<std::string> labels = {"Unfiled", "Business", "Personal"};
+TEST(EndToEndExamples, TheWorkedExamplesGiveTheirTextsThroughTheBinary) {
   TempDir dir;
-  dir.write("MemoDB.pdb",
-            buildPdb({"MemoDB", labels,
-                      {{0x41, 0x13a7, memoData("Shopping list\nmilk, eggs")}}}));
-  dir.write("ToDoDB.pdb",
-            buildPdb({"ToDoDB", labels,
-                      {{0x00, 0x13a8,
-                        toDoData(dueDate(2004, 3, 7), 0x02, "Call the office",
-                                 "Room 12")},
-                       {0x00, 0x13a9, toDoData(0xFFFF, 0x01, "Pay rent", "")},
-                       {0x00, 0x13ab,
-                        toDoData(0, 0x82, "Buy milk", "2 litres, low fat")}}}));
-  const std::string yamada = "\x8e\x52\x93\x63\x01\x82\xe2\x82\xdc\x82\xbe";
-  const std::string taro = "\x91\xbe\x98\x59\x01\x82\xbd\x82\xeb\x82\xa4";
-  dir.write("AddressDB.pdb",
-            buildPdb({"AddressDB", labels,
-                      {{0x92, 0x13aa,
-                        addressData(0x71, 0x4001b,
-                                    {yamada, taro, "03-111-222", "090-333-444",
-                                     "Call-after-5pm"})}}}));
-  const std::string reading = "\n (\x93\xc7\x82\xdd)  ";
-  const struct {
-    std::vector<std::string> args;
-    std::string out;
-  } cases[] = {
-      {{"v", "MemoDB.pdb"}, "-X-- 0013a7 (Business) Shopping list\n"},
-      {{"v", "ToDoDB.pdb"},
-       "---- 0013a8 ( Unfiled) 2004/ 3/7 [ ] 2 Call the office [Note]\n"
-       "---- 0013a9 ( Unfiled)            [ ] 1 Pay rent\n"
-       "---- 0013ab ( Unfiled) 1904/ 0/0 [x] 2 Buy milk [Note]\n"},
-      {{"v", "AddressDB.pdb"},
-       "D--S 0013aa (Personal) \x8e\x52\x93\x63 \x91\xbe\x98\x59\n"},
-      {{"p", "MemoDB.pdb", "13a7"}, "Shopping list\nmilk, eggs"},
-      {{"p", "ToDoDB.pdb", "13ab"}, "[Buy milk]2 litres, low fat"},
-      {{"p", "AddressDB.pdb", "13aa"},
-       "       \x90\xa9\x8e\x52\x93\x63" + reading + "\x82\xe2\x82\xdc\x82\xbe\n"
-       "       \x96\xbc\x91\xbe\x98\x59" + reading + "\x82\xbd\x82\xeb\x82\xa4\n"
-       "     \x8e\xa9\x91\xee" "03-111-222\n"
-       "     \x8c\x67\x91\xd1" "090-333-444\n"
-       "        \n"
-       "Call-after-5pm\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    EXPECT_EQ((Outcome{0, c.out, ""}), runMorvex(c.args, dir.path()));
+  for (const fixtures::WorkedExample& example : fixtures::workedExamples()) {
+    SCOPED_TRACE(example.fileName);
+    dir.write(example.fileName, example.bytes);
+    EXPECT_EQ((Outcome{0, example.listing, ""}),
+              runMorvex({"v", example.fileName}, dir.path()));
+    char uid[16];
+    std::snprintf(uid, sizeof uid, "%x", example.uniqueID);
+    EXPECT_EQ((Outcome{0, example.record, ""}),
+              runMorvex({"p", example.fileName, uid}, dir.path()));
   }
   EXPECT_EQ((Outcome{2, "", "morvex: AddressDB.pdb: 001a2bno such UID.\n"}),
             runMorvex({"p", "AddressDB.pdb", "1a2b"}, dir.path()));

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -46,7 +47,8 @@ class Export : public testing::Test {
     }
     std::string memos = readFile(std::string(EXAMPLES_DIR) + "/MemoDB.pdb");
     databases_.write("Other.pdb", "OtherDB\0"s + memos.substr(8));
-    databases_.write("CutIndex.pdb", memos.substr(0, 78 + 8 + 3));
+    databases_.write("CutIndex.pdb",
+                     memos.substr(0, pdb_layout::entryOffset(1) + 3));
     databases_.write("CutDueDate.pdb",
                      buildPdb({"ToDoDB", {}, {{0, 0x77, "\xff"}}}));
     databases_.write("CutAddressHead.pdb",
@@ -97,14 +99,14 @@ TEST_F(Export, TheFileHoldsWhatPrintWritesAndIsTheOnlyOneWritten) {
 }
 
 TEST_F(Export, AFailureAfterTheOpenLeavesTheFileEmpty) {
-  const std::string EOFMessage = "unexpected EOF. The file may be broken.";
+  using fixtures::EOFMessage;
   const struct {
     const char* database;
     const char* uid;
     std::string message;
   } cases[] = {
       {"MemoDB.pdb", "1f", "00001fno such UID."},
-      {"Other.pdb", "13a7", "unsupported .PDB file."},
+      {"Other.pdb", "13a7", fixtures::UnsupportedMessage},
       {"CutIndex.pdb", "13a7", EOFMessage},
       {"CutDueDate.pdb", "77", EOFMessage},
       {"CutAddressHead.pdb", "77", EOFMessage},

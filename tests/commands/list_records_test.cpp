@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -13,7 +14,8 @@ using namespace std::string_literals;
 namespace {
 
 const std::vector<std::string> Labels = {"Unfiled", "Business", "Personal"};
-const char* const EOFMessage = "unexpected EOF. The file may be broken.";
+using fixtures::EOFMessage;
+using namespace pdb_layout;
 
 std::string database(const char* name, std::vector<PdbRecord> records,
                      std::vector<std::string> labels = Labels) {
@@ -22,19 +24,12 @@ std::string database(const char* name, std::vector<PdbRecord> records,
 
 }  // namespace
 
-TEST(ListRecords, WorkedExamples) {
-  EXPECT_EQ(CommandResult{"-X-- 0013a7 (Business) Shopping list\n"},
-            listBytes(database(
-                "MemoDB", {{0x41, 0x13a7, memoData("Shopping list\nmilk")}})));
-  EXPECT_EQ(
-      CommandResult{
-          "---- 0013a8 ( Unfiled) 2004/ 3/7 [ ] 2 Call the office [Note]\n"
-          "---- 0013a9 ( Unfiled)            [ ] 1 Pay rent\n"},
-      listBytes(database(
-          "ToDoDB",
-          {{0x00, 0x13a8,
-            toDoData(100 << 9 | 3 << 5 | 7, 2, "Call the office", "Room 12")},
-           {0x00, 0x13a9, toDoData(0xFFFF, 1, "Pay rent", "")}})));
+TEST(ListRecords, TheWorkedExamplesListAsDocumented) {
+  for (const fixtures::WorkedExample& example : fixtures::workedExamples()) {
+    SCOPED_TRACE(example.fileName);
+    EXPECT_EQ(CommandResult{example.listing}, listBytes(example.bytes));
+  }
+  // A reading is left out of the summary.
   EXPECT_EQ(CommandResult{"D--S 0013aa (Personal) Example Entry\n"},
             listBytes(database(
                 "AddressDB",
@@ -42,7 +37,7 @@ TEST(ListRecords, WorkedExamples) {
                   addressData(0, 3, {"Example\x01reading", "Entry"})}})));
 }
 
-TEST(ListRecords, MarksIDAndCategoryColumn) {
+TEST(ListRecords, TheHeadShowsMarksIDAndTheAlignedCategory) {
   std::vector<std::string> labels(16);
   labels[0] = "A";
   labels[15] = "Fifteen-bytes-x";
@@ -81,7 +76,7 @@ TEST(ListRecords, MemoSummaryIsTheFirstLine) {
   }
 }
 
-TEST(ListRecords, ToDoSummaries) {
+TEST(ListRecords, AToDoShowsDueDateStatusPriorityFirstLineAndNote) {
   const struct {
     std::string data;
     std::string summary;
@@ -186,12 +181,15 @@ TEST(ListRecords, HeaderFailuresWriteNothing) {
   std::string empty = database("MemoDB", {}, {});
   EXPECT_EQ(CommandResult{}, listBytes(empty));
   // The header, the gap, the renamed-categories word and the labels.
-  EXPECT_EQ(CommandResult{}, listBytes(empty.substr(0, 78 + 4 + 256)));
-  EXPECT_EQ((CommandResult{"", EOFMessage}), listBytes(empty.substr(0, 78 + 4 + 255)));
-  EXPECT_EQ((CommandResult{"", EOFMessage}), listBytes(empty.substr(0, 78)));
+  const std::size_t labelsEnd = entryOffset(0) + LabelBlockSize;
+  EXPECT_EQ(CommandResult{}, listBytes(empty.substr(0, labelsEnd)));
+  EXPECT_EQ((CommandResult{"", EOFMessage}),
+            listBytes(empty.substr(0, labelsEnd - 1)));
+  EXPECT_EQ((CommandResult{"", EOFMessage}),
+            listBytes(empty.substr(0, HeaderSize)));
   EXPECT_EQ((CommandResult{"", EOFMessage}), listBytes(empty.substr(0, 40)));
-  EXPECT_EQ((CommandResult{"", "unsupported .PDB file."}), listBytes(""));
-  EXPECT_EQ((CommandResult{"", "unsupported .PDB file."}),
+  EXPECT_EQ((CommandResult{"", fixtures::UnsupportedMessage}), listBytes(""));
+  EXPECT_EQ((CommandResult{"", fixtures::UnsupportedMessage}),
             listBytes(database("DatebookDB", {{0, 1, memoData("x")}})));
 }
 

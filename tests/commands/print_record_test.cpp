@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
@@ -12,7 +13,9 @@ using namespace std::string_literals;
 
 namespace {
 
-const char* const EOFMessage = "unexpected EOF. The file may be broken.";
+using fixtures::EOFMessage;
+using fixtures::ReadingPrefix;
+using namespace pdb_layout;
 
 std::string database(const char* name, std::vector<PdbRecord> records) {
   return buildPdb({name, {"Unfiled"}, std::move(records)});
@@ -22,42 +25,21 @@ std::string one(const char* name, std::string data) {
   return database(name, {{0x40, 0x13aa, std::move(data)}});
 }
 
-// Shift_JIS.
-const std::string Yamada = "\x8e\x52\x93\x63";      // 山田
-const std::string YamadaKana = "\x82\xe2\x82\xdc\x82\xbe";  // やまだ
-const std::string Taro = "\x91\xbe\x98\x59";        // 太郎
-const std::string TaroKana = "\x82\xbd\x82\xeb\x82\xa4";    // たろう
-const std::string Reading = "\n (\x93\xc7\x82\xdd)  ";      // 読み
-
 }  // namespace
 
-TEST(PrintRecord, WorkedExamples) {
-  EXPECT_EQ(CommandResult{"Shopping list\nmilk, eggs"},
-            printBytes(one("MemoDB", memoData("Shopping list\nmilk, eggs")),
-                       0x13aa));
-  EXPECT_EQ(CommandResult{"[Buy milk]2 litres, low fat"},
-            printBytes(one("ToDoDB", toDoData(0, 0x82, "Buy milk",
-                                              "2 litres, low fat")),
-                       0x13aa));
+TEST(PrintRecord, TheWorkedExamplesWriteTheirDocumentedTexts) {
+  for (const fixtures::WorkedExample& example : fixtures::workedExamples()) {
+    SCOPED_TRACE(example.fileName);
+    EXPECT_EQ(CommandResult{example.record},
+              printBytes(example.bytes, example.uniqueID));
+  }
+  // With an empty note, the description in brackets alone.
   EXPECT_EQ(CommandResult{"[Buy milk]"},
             printBytes(one("ToDoDB", toDoData(0, 0x82, "Buy milk", "")),
                        0x13aa));
-
-  std::string card = addressData(
-      0x71, 1u << 0 | 1u << 1 | 1u << 3 | 1u << 4 | 1u << 18,
-      {Yamada + "\x01" + YamadaKana, Taro + "\x01" + TaroKana, "03-111-222",
-       "090-333-444", "Call-after-5pm"});
-  EXPECT_EQ(CommandResult{"       \x90\xa9" + Yamada + Reading + YamadaKana +
-                          "\n"
-                          "       \x96\xbc" + Taro + Reading + TaroKana + "\n"
-                          "     \x8e\xa9\x91\xee" "03-111-222\n"
-                          "     \x8c\x67\x91\xd1" "090-333-444\n"
-                          "        \n"
-                          "Call-after-5pm\n"},
-            printBytes(one("AddressDB", card), 0x13aa));
 }
 
-TEST(PrintRecord, EveryAddressLabel) {
+TEST(PrintRecord, EveryAddressFieldAndPhoneKindHasItsLabel) {
   std::vector<std::string> texts;
   for (int i = 0; i < 19; ++i) {
     texts.push_back(std::string("v").append(std::to_string(i)));
@@ -86,7 +68,7 @@ TEST(PrintRecord, EveryAddressLabel) {
             printBytes(one("AddressDB", card), 0x13aa));
 }
 
-TEST(PrintRecord, AddressEdgeCases) {
+TEST(PrintRecord, AnAddressShowsOnlyItsStoredFieldsAndTheirReadings) {
   const struct {
     const char* name;
     std::string data;
@@ -95,15 +77,15 @@ TEST(PrintRecord, AddressEdgeCases) {
       {"no field", addressData(0, 0, {}) + "next\0"s, ""},
       {"empty text", addressData(0, 1, {""}), "       \x90\xa9\n"},
       {"only a reading", addressData(0, 1, {"\x01" "abc"}),
-       "       \x90\xa9" + Reading + "abc\n"},
+       "       \x90\xa9" + ReadingPrefix + "abc\n"},
       {"two separators", addressData(0, 1, {"a\x01" "b\x01" "c"}),
-       "       \x90\xa9" "a" + Reading + "b\x01" "c\n"},
+       "       \x90\xa9" "a" + ReadingPrefix + "b\x01" "c\n"},
       {"phone 2 takes bits 4 to 7", addressData(0x70, 1u << 4, {"1"}),
        "     \x8c\x67\x91\xd1" "1\n"},
       {"kinds 8 to 15 have no label", addressData(0xF8, 1u << 3 | 1u << 4, {"1", "2"}),
        "         1\n         2\n"},
       {"texts cut by the end", addressData(0, 7, {}) + "ab\x01" "c",
-       "       \x90\xa9" "ab" + Reading + "c\n"
+       "       \x90\xa9" "ab" + ReadingPrefix + "c\n"
        "       \x96\xbc\n"
        "   \x89\xef\x8e\xd0\x96\xbc\n"},
   };
@@ -113,7 +95,7 @@ TEST(PrintRecord, AddressEdgeCases) {
   }
 }
 
-TEST(PrintRecord, ToDoAndMemoEdgeCases) {
+TEST(PrintRecord, ToDosAndMemosRunToTheirTerminators) {
   const struct {
     const char* name;
     const char* kind;
@@ -168,10 +150,11 @@ TEST(PrintRecord, FailuresWriteNothing) {
             printBytes(one("AddressDB", addressData(0, 1, {"x"}).substr(0, 8)),
                        0x13aa));
   std::string index = one("MemoDB", memoData("x"));
-  EXPECT_EQ((CommandResult{"", EOFMessage}), printBytes(index.substr(0, 85), 0x13aa));
-  EXPECT_EQ((CommandResult{"", "unsupported .PDB file."}),
+  EXPECT_EQ((CommandResult{"", EOFMessage}),
+            printBytes(index.substr(0, entryOffset(1) - 1), 0x13aa));
+  EXPECT_EQ((CommandResult{"", fixtures::UnsupportedMessage}),
             printBytes("Memo\0"s + std::string(100, '\0'), 0));
   // The header alone: no records, nothing found.
   EXPECT_EQ((CommandResult{"", "000000no such UID."}),
-            printBytes(index.substr(0, 76) + "\0\0"s, 0));
+            printBytes(index.substr(0, RecordCountOffset) + "\0\0"s, 0));
 }

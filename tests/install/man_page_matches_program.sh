@@ -3,10 +3,11 @@
 # outcome it has, and the usage text, the lines and messages it writes and
 # its exit statuses must all be in the formatted page, while every message
 # that the page lists must be one that a run wrote.
-# Usage: man_page_matches_program.sh MORVEX PAGE SOURCE_DIR SAMPLE
+# Usage: man_page_matches_program.sh MORVEX PAGE SOURCE_DIR SAMPLE DAMAGER
+# where DAMAGER is make_damaged_databases, which writes the damaged files.
 set -eu
 . "$(dirname "$0")/common.sh"
-morvex=$1 page=$2 source_dir=$3 sample=$4
+morvex=$1 page=$2 source_dir=$3 sample=$4 damager=$5
 
 requireTools groff
 [ -c /dev/full ] || skip "there is no /dev/full to make writes fail"
@@ -118,10 +119,11 @@ reported() {
 }
 
 # Scratch inputs: a file that is no database, the sample cut inside its
-# record index, the sample under the name that "e self.txt self" writes,
-# and a full device as the file of the first record.
+# record index, the sample's header with a full index and nothing after it,
+# the sample under the name that "e self.txt self" writes, and a full
+# device as the file of the first record.
 printf 'Not a database at all, just some text.\n' >"$work/text.pdb"
-head -c 60 "$sample" >"$work/cut.pdb"
+"$damager" "$sample" "$work" || fail "cannot write the damaged databases"
 cp "$sample" "$work/self.txt"
 ln -s /dev/full "$work/$uid.txt"
 
@@ -141,11 +143,6 @@ reported "$sample" 2 /dev/full morvex p "$sample" "$uid"
 # after its index. The limits go up in steps well under the index's
 # 512 KiB; the first run that reports an error about the file tells which.
 index=$work/index.pdb
-{
-  head -c 76 "$sample"
-  printf '\377\377'
-  head -c $((65535 * 8 + 2)) /dev/zero
-} >"$index"
 limited() {
   sh -c 'ulimit -v "$1" && shift && exec "$@"' sh "$@"
 }

@@ -11,6 +11,7 @@
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
+using namespace pdb_layout;
 using namespace std::string_literals;
 
 TEST(DatabaseHeader, KindsAreNamedWholeAndWithoutCase) {
@@ -47,7 +48,8 @@ TEST(DatabaseHeader, LabelsLieFourBytesAfterTheIndex) {
   PdbDatabase database{"MemoDB", {"Unfiled", "", "Sixteen-bytes-xx", "b"}, {}};
   database.records = {{0, 1, "x\0"s}};
   std::string bytes = buildPdb(database);
-  setByte(bytes, 52, 0x7f);  // The application-info offset is not used.
+  // The application-info offset is not used.
+  setLong(bytes, AppInfoOffsetField, 0x7f);
   auto file = openBytes(bytes);
   readRecordIndex(*file);
   CategoryLabels labels = readCategoryLabels(*file);
@@ -60,14 +62,19 @@ TEST(DatabaseHeader, LabelsLieFourBytesAfterTheIndex) {
 
 TEST(DatabaseHeader, LabelsCutShortRaise) {
   std::string bytes = buildPdb({"MemoDB", {"Unfiled"}, {}});
-  ASSERT_GE(bytes.size(), 338u);
-  for (std::size_t length : {78u, 80u, 82u, 337u}) {
+  // Each cut lies in a part of the block: the gap, the renamed-categories
+  // word, the labels.
+  const std::size_t labelsEnd = entryOffset(0) + LabelBlockSize;
+  ASSERT_GE(bytes.size(), labelsEnd);
+  for (std::size_t length : {entryOffset(0), entryOffset(0) + GapSize,
+                             entryOffset(0) + LabelsAfterIndex,
+                             labelsEnd - 1}) {
     SCOPED_TRACE(length);
     auto file = openBytes(bytes.substr(0, length));
     readRecordIndex(*file);
     EXPECT_THROW(readCategoryLabels(*file), UnexpectedEOF);
   }
-  auto whole = openBytes(bytes.substr(0, 338));
+  auto whole = openBytes(bytes.substr(0, labelsEnd));
   readRecordIndex(*whole);
   EXPECT_EQ("Unfiled", readCategoryLabels(*whole).label(0));
 }

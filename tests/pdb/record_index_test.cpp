@@ -9,6 +9,7 @@
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
+using namespace pdb_layout;
 using namespace std::string_literals;
 
 TEST(RecordIndex, TheIndexHoldsEveryEntryInFileOrder) {
@@ -29,16 +30,16 @@ TEST(RecordIndex, TheIndexHoldsEveryEntryInFileOrder) {
 
 TEST(RecordIndex, AnIndexCutShortRaises) {
   std::string header = buildPdb({"MemoDB", {}, {}});
-  setByte(header, 76, 0xff);
-  setByte(header, 77, 0xff);
-  for (std::size_t length : {std::size_t{0}, std::size_t{77}, std::size_t{78},
-                             std::size_t{78 + 3 * 8}}) {
+  setWord(header, RecordCountOffset, 0xFFFF);
+  for (std::size_t length : {std::size_t{0}, HeaderSize - 1, HeaderSize,
+                             entryOffset(3)}) {
     SCOPED_TRACE(length);
-    std::string bytes = header.substr(0, 78) + std::string(3 * 8, '\x01');
+    std::string bytes =
+        header.substr(0, HeaderSize) + std::string(3 * EntrySize, '\x01');
     EXPECT_THROW(readRecordIndex(*openBytes(bytes.substr(0, length))),
                  UnexpectedEOF);
   }
-  std::string empty = header.substr(0, 76) + "\0\0"s;
+  std::string empty = header.substr(0, RecordCountOffset) + "\0\0"s;
   EXPECT_EQ(0u, readRecordIndex(*openBytes(empty)).size());
 }
 
@@ -92,7 +93,7 @@ TEST(RecordIndex, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
     expectFound(static_cast<std::uint32_t>(0xA00000 + last),
                 {true, false, static_cast<std::uint32_t>(50000 + last)});
   }
-  EXPECT_THROW(findRecord(*openBytes(bytes.substr(0, 78 + 8 * 0xFFFE)), 0),
+  EXPECT_THROW(findRecord(*openBytes(bytes.substr(0, entryOffset(0xFFFE))), 0),
                UnexpectedEOF);
 }
 

@@ -1,0 +1,129 @@
+// The shared test data.
+#include "tests/fixtures.h"
+
+#include <cstdio>
+
+#include "cli/version.h"
+
+namespace fixtures {
+
+const std::string EOFMessage = "unexpected EOF. The file may be broken.";
+const std::string UnsupportedMessage = "unsupported .PDB file.";
+
+std::string notFoundMessage(std::uint32_t uniqueID) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%06xno such UID.",
+                static_cast<unsigned>(uniqueID));
+  return text;
+}
+
+const std::string UsageText =
+    "morvex " MORVEX_VERSION " -- PDB-Plugin for QRN\n"
+    "usage:\n"
+    "       morvex v MemoDB.pdb\n"
+    "       morvex e MemoDB.pdb UID\n"
+    "       morvex p MemoDB.pdb UID\n";
+
+const std::string Yamada = "\x8e\x52\x93\x63";                  // 山田
+const std::string YamadaReading = "\x82\xe2\x82\xdc\x82\xbe";   // やまだ
+const std::string Taro = "\x91\xbe\x98\x59";                    // 太郎
+const std::string TaroReading = "\x82\xbd\x82\xeb\x82\xa4";     // たろう
+const std::string FamilyNameLabel = "       \x90\xa9";           // 姓
+const std::string GivenNameLabel = "       \x96\xbc";            // 名
+const std::string ReadingPrefix = "\n (\x93\xc7\x82\xdd)  ";     // 読み
+
+const std::vector<WorkedExample>& workedExamples() {
+  static const std::vector<WorkedExample> examples = [] {
+    const std::vector<std::string> labels = {"Unfiled", "Business",
+                                             "Personal"};
+    std::vector<WorkedExample> all;
+    all.push_back(
+        {"MemoDB.pdb",
+         buildPdb({"MemoDB",
+                   labels,
+                   {{0x41, 0x13a7, memoData("Shopping list\nmilk, eggs")}}}),
+         "-X-- 0013a7 (Business) Shopping list\n", 0x13a7,
+         "Shopping list\nmilk, eggs"});
+    all.push_back(
+        {"ToDoDB.pdb",
+         buildPdb({"ToDoDB",
+                   labels,
+                   {{0x00, 0x13a8,
+                     toDoData(dueDate(2004, 3, 7), 0x02, "Call the office",
+                              "Room 12")},
+                    {0x00, 0x13a9, toDoData(0xFFFF, 0x01, "Pay rent", "")},
+                    {0x00, 0x13ab,
+                     toDoData(0, 0x82, "Buy milk", "2 litres, low fat")}}}),
+         "---- 0013a8 ( Unfiled) 2004/ 3/7 [ ] 2 Call the office [Note]\n"
+         "---- 0013a9 ( Unfiled)            [ ] 1 Pay rent\n"
+         "---- 0013ab ( Unfiled) 1904/ 0/0 [x] 2 Buy milk [Note]\n",
+         0x13ab, "[Buy milk]2 litres, low fat"});
+    all.push_back(
+        {"AddressDB.pdb",
+         buildPdb({"AddressDB",
+                   labels,
+                   {{0x92, 0x13aa,
+                     addressData(0x71, 1u << 0 | 1u << 1 | 1u << 3 |
+                                           1u << 4 | 1u << 18,
+                                 {Yamada + "\x01" + YamadaReading,
+                                  Taro + "\x01" + TaroReading, "03-111-222",
+                                  "090-333-444", "Call-after-5pm"})}}}),
+         "D--S 0013aa (Personal) " + Yamada + " " + Taro + "\n", 0x13aa,
+         FamilyNameLabel + Yamada + ReadingPrefix + YamadaReading + "\n" +
+             GivenNameLabel + Taro + ReadingPrefix + TaroReading + "\n" +
+             "     \x8e\xa9\x91\xee" "03-111-222\n"    // 自宅 home
+             "     \x8c\x67\x91\xd1" "090-333-444\n"   // 携帯 mobile
+             "        \n"
+             "Call-after-5pm\n"});
+    return all;
+  }();
+  return examples;
+}
+
+PdbDatabase builtMemos() {
+  return {"MemoDB",
+          {"Unfiled", "Business", "Sixteen-bytes-xy"},
+          {{0x40, 1, memoData("one\ntwo")},
+           // No bytes: the same offset as the next, as a handheld leaves a
+           // deleted record.
+           {0xc0, 2, ""},
+           {0x92, 3, memoData("")},
+           {0x02, 4, "no terminator"}}};
+}
+
+PdbDatabase builtToDos() {
+  PdbDatabase toDos{
+      "ToDoDB",
+      {"Unfiled", "Work"},
+      {{0x41, 1, toDoData(dueDate(2026, 12, 24), 0x81, "Done", "a note")},
+       {0x00, 2, toDoData(0xFFFF, 5, "Two\nlines", "")},
+       {0x00, 3, toDoData(dueDate(1904, 1, 1), 0x7f, "", "n")}}};
+  // A deleted record whose offset is the end of the file, as a handheld
+  // leaves one.
+  std::size_t end = buildPdb(toDos).size() + pdb_layout::EntrySize;
+  toDos.records.push_back({0xc0, 4, "", static_cast<std::uint32_t>(end)});
+  return toDos;
+}
+
+PdbDatabase builtAddresses() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 19; ++i) {
+    texts.push_back("f" + std::to_string(i) + "\x01r");
+  }
+  texts[0] = Yamada + "\x01" + YamadaReading;
+  texts[1] = "\x01reading only";
+  texts[18] = "note\nsecond line";
+  return {"AddressDB",
+          {"\x96\xa2\x95\xaa\x97\xde"},  // 未分類
+          {// Phone kinds 8 to 12, which have no label.
+           {0x40, 1, addressData(0xCBA98, 0xFFFFFFFF, texts, 5)},
+           {0x00, 2, addressData(0, 0, {})},
+           {0x00, 3, addressData(0, 1u << 2, {"company alone"})},
+           // Real files use the top bits: no NUL opens this record.
+           {0x00, 4,
+            addressData(0x10000071, 1u << 3 | 1u << 4, {"03-111", "090-333"})},
+           // Two separators, and fields beyond the 19.
+           {0x00, 5, addressData(0, 0xFFF80003, {"a\x01r\x01s"})}}};
+}
+
+}  // namespace fixtures
