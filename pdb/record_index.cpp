@@ -110,28 +110,8 @@ RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
   }
 }
 
-bool RecordBounds::hasNoData(std::size_t i) const {
-  std::uint32_t offset = index_[i].offset();
-  if (offset >= fileSize_) {
-    return true;
-  }
-  if (!ascending_) {
-    return sharedLater_[i];
-  }
-  return i + 1 < index_.size() && index_[i + 1].offset() == offset;
+std::uint64_t RecordBounds::endOutOfOrder(std::size_t i) const {
+  auto above =
+      std::upper_bound(sorted_.begin(), sorted_.end(), index_[i].offset());
+  return above == sorted_.end() ? fileSize_ : *above;
 }
-
-std::uint64_t RecordBounds::end(std::size_t i) const {
-  std::uint32_t offset = index_[i].offset();
-  if (!ascending_) {
-    auto above = std::upper_bound(sorted_.begin(), sorted_.end(), offset);
-    return above == sorted_.end() ? fileSize_ : *above;
-  }
-  for (std::size_t j = i + 1; j < index_.size(); ++j) {
-    if (index_[j].offset() > offset) {
-      return index_[j].offset();
-    }
-  }
-  return fileSize_;
-}
-
