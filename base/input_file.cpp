@@ -187,8 +187,3 @@ std::span<const unsigned char> InputFile::bufferedAfterRefill(
       std::min<std::uint64_t>(length_, limit - bufferStart_));
   return {buffer_.get() + position_, length - position_};
 }
-
-int InputFile::peekByte(std::uint64_t limit) {
-  std::span<const unsigned char> next = buffered(limit);
-  return next.empty() ? EndOfFile : next[0];
-}

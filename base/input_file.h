@@ -102,7 +102,10 @@ class InputFile {
 
   // The next byte before |limit|, left unconsumed; EndOfFile when there is
   // none.
-  int peekByte(std::uint64_t limit = NoLimit);
+  int peekByte(std::uint64_t limit = NoLimit) {
+    std::span<const unsigned char> next = buffered(limit);
+    return next.empty() ? EndOfFile : next[0];
+  }
 
   // Consumes |count| bytes of the span that buffered returned.
   void consume(std::size_t count) { position_ += count; }

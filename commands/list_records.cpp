@@ -62,14 +62,18 @@ constexpr auto SmallDecimals = [] {
   return decimals;
 }();
 
-// The year's last two digits.
-constexpr auto TwoDigits = [] {
-  std::array<std::array<char, 2>, 100> pairs{};
-  for (int value = 0; value < 100; ++value) {
-    pairs[value] = {static_cast<char>('0' + value / 10),
-                    static_cast<char>('0' + value % 10)};
+// The 128 years a due date can name.
+constexpr int FirstYear = 1904;
+constexpr auto Years = [] {
+  std::array<std::array<char, 4>, 128> years{};
+  for (int i = 0; i < 128; ++i) {
+    int year = FirstYear + i;
+    years[i] = {static_cast<char>('0' + year / 1000),
+                static_cast<char>('0' + year / 100 % 10),
+                static_cast<char>('0' + year / 10 % 10),
+                static_cast<char>('0' + year % 10)};
   }
-  return pairs;
+  return years;
 }();
 
 char* putSmallDecimal(char* p, unsigned value) {
@@ -137,9 +141,7 @@ void writeToDoSummary(InputFile& file, std::uint64_t end, OutputFile& out) {
     p += NoDueDateBlank.size();
   } else {
     DueDate due = decodeDueDate(word);
-    p[0] = due.year < 2000 ? '1' : '2';
-    p[1] = due.year < 2000 ? '9' : '0';
-    std::memcpy(p + 2, TwoDigits[due.year % 100].data(), 2);
+    std::memcpy(p, Years[due.year - FirstYear].data(), 4);
     p[4] = '/';
     p[5] = due.month < 10 ? ' ' : '1';
     p[6] = static_cast<char>('0' + due.month % 10);

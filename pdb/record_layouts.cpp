@@ -3,14 +3,6 @@
 
 #include "pdb/field_readers.h"
 
-DueDate decodeDueDate(std::uint16_t word) {
-  return {(word >> 9 & 0x7F) + 1904, word >> 5 & 0x0F, word & 0x1F};
-}
-
-Priority decodePriority(std::uint8_t byte) {
-  return {byte & 0x7F, (byte & 0x80) != 0};
-}
-
 bool hasNote(InputFile& file, int firstLineEnd, std::uint64_t textEnd) {
   if (firstLineEnd == InputFile::EndOfFile) {
     return false;

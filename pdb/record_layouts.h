@@ -22,14 +22,18 @@ struct DueDate {
   int day;    // 0 to 31.
 };
 
-DueDate decodeDueDate(std::uint16_t word);
+inline DueDate decodeDueDate(std::uint16_t word) {
+  return {(word >> 9 & 0x7F) + 1904, word >> 5 & 0x0F, word & 0x1F};
+}
 
 struct Priority {
   int level;       // The low seven bits.
   bool completed;  // Bit 7.
 };
 
-Priority decodePriority(std::uint8_t byte);
+inline Priority decodePriority(std::uint8_t byte) {
+  return {byte & 0x7F, (byte & 0x80) != 0};
+}
 
 // Whether the to-do has a non-empty note, given what copyLine returned for
 // the first line of its description. Consumes the rest of the description
