@@ -118,8 +118,8 @@ bool InputFile::refill() {
   return true;
 }
 
-int InputFile::getByte() {
-  if (position_ == length_ && !refill()) {
+int InputFile::getByteAfterBuffer() {
+  if (!refill()) {
     return EndOfFile;
   }
   return buffer_.get()[position_++];
@@ -165,13 +165,8 @@ std::size_t InputFile::readDirect(unsigned char* bytes, std::size_t count) {
   return done;
 }
 
-void InputFile::seek(std::uint64_t offset) {
-  atEnd_ = false;
+void InputFile::seekOutsideBuffer(std::uint64_t offset) {
   std::uint64_t end = bufferStart_ + length_;
-  if (offset >= bufferStart_ && offset <= end) {
-    position_ = static_cast<std::size_t>(offset - bufferStart_);
-    return;
-  }
   // A jump rather than the next step of a walk through the records: one
   // record may be all that is wanted there, so its block starts small.
   if (offset < bufferStart_ || offset - end >= BufferSize) {
@@ -182,7 +177,8 @@ void InputFile::seek(std::uint64_t offset) {
   position_ = 0;
 }
 
-std::span<const unsigned char> InputFile::buffered(std::uint64_t limit) {
+std::span<const unsigned char> InputFile::bufferedAfterRefill(
+    std::uint64_t limit) {
   if (bufferStart_ + position_ >= limit ||
       (position_ == length_ && !refill())) {
     return {};
@@ -190,9 +186,4 @@ std::span<const unsigned char> InputFile::buffered(std::uint64_t limit) {
   std::size_t length = static_cast<std::size_t>(
       std::min<std::uint64_t>(length_, limit - bufferStart_));
   return {buffer_.get() + position_, length - position_};
-}
-
-int InputFile::peekByte(std::uint64_t limit) {
-  std::span<const unsigned char> next = buffered(limit);
-  return next.empty() ? EndOfFile : next[0];
 }

@@ -38,7 +38,12 @@ class InputFile {
 
   // The next byte, 0..255, or EndOfFile when the file has ended or a read
   // failed; that also sets the end-of-file indicator.
-  int getByte();
+  int getByte() {
+    if (position_ < length_) {
+      return buffer_.get()[position_++];
+    }
+    return getByteAfterBuffer();
+  }
 
   // Reads up to |count| bytes and returns how many arrived. Fewer than asked
   // means the file ended, and sets the indicator. A block larger than what
@@ -47,7 +52,14 @@ class InputFile {
 
   // Moves to |offset| bytes from the start and clears the indicator. A
   // target past the end is no error: the next read meets the end.
-  void seek(std::uint64_t offset);
+  void seek(std::uint64_t offset) {
+    atEnd_ = false;
+    if (offset - bufferStart_ <= length_) {
+      position_ = static_cast<std::size_t>(offset - bufferStart_);
+      return;
+    }
+    seekOutsideBuffer(offset);
+  }
 
   // The end-of-file indicator: set once a read met the end, cleared by seek.
   bool atEnd() const { return atEnd_; }
@@ -65,11 +77,35 @@ class InputFile {
   // when it is used up, and never reaching |limit|. An empty span means the
   // file has ended (and sets the indicator) or |limit| is reached. Nothing
   // is consumed until consume is called.
-  std::span<const unsigned char> buffered(std::uint64_t limit = NoLimit);
+  std::span<const unsigned char> buffered(std::uint64_t limit = NoLimit) {
+    std::uint64_t here = bufferStart_ + position_;
+    if (position_ < length_ && here < limit) {
+      std::size_t left = length_ - position_;
+      return {buffer_.get() + position_,
+              limit - here < left ? static_cast<std::size_t>(limit - here)
+                                  : left};
+    }
+    return bufferedAfterRefill(limit);
+  }
+
+  // The next |count| bytes, consumed, when all of them are buffered; null,
+  // with nothing consumed, when they are not. The number readers decode
+  // from here and fall back to read, which tells where the file ended.
+  const unsigned char* take(std::size_t count) {
+    if (length_ - position_ < count) {
+      return nullptr;
+    }
+    const unsigned char* bytes = buffer_.get() + position_;
+    position_ += count;
+    return bytes;
+  }
 
   // The next byte before |limit|, left unconsumed; EndOfFile when there is
   // none.
-  int peekByte(std::uint64_t limit = NoLimit);
+  int peekByte(std::uint64_t limit = NoLimit) {
+    std::span<const unsigned char> next = buffered(limit);
+    return next.empty() ? EndOfFile : next[0];
+  }
 
   // Consumes |count| bytes of the span that buffered returned.
   void consume(std::size_t count) { position_ += count; }
@@ -79,6 +115,10 @@ class InputFile {
   // indicator, when the file ends before that byte.
   bool refill();
   std::size_t readDirect(unsigned char* bytes, std::size_t count);
+  // The slow halves of getByte, seek and buffered.
+  int getByteAfterBuffer();
+  void seekOutsideBuffer(std::uint64_t offset);
+  std::span<const unsigned char> bufferedAfterRefill(std::uint64_t limit);
 
   int fd_ = -1;
   std::uint64_t size_ = 0;

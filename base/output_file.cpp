@@ -33,7 +33,7 @@ void OutputFile::writeLarge(const char* bytes, std::size_t count) {
   }
 }
 
-void OutputFile::flush() {
+void OutputFile::flushBuffer() {
   send(buffer_.chars(), static_cast<std::size_t>(next_ - buffer_.chars()));
   next_ = buffer_.chars();
 }

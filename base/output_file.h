@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "base/page_buffer.h"
@@ -47,8 +48,33 @@ class OutputFile {
 
   void write(std::string_view text) { write(text.data(), text.size()); }
 
+  // Room for |count| bytes in the buffer, flushing it first when they do
+  // not fit; |count| is at most BufferSize. Whoever formats a short piece
+  // writes it there in place and then hands its end to advance.
+  char* room(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - next_) < count) {
+      flush();
+    }
+    return next_;
+  }
+  void advance(char* end) { next_ = end; }
+
+  // The free part of the buffer, flushed first when there is none, for a
+  // text of unknown length: the copier writes what fits and hands its end
+  // to advance.
+  std::span<char> space() {
+    if (next_ == end_) {
+      flush();
+    }
+    return {next_, end_};
+  }
+
   // Hands what is buffered to the descriptor.
-  void flush();
+  void flush() {
+    if (next_ != buffer_.chars()) {
+      flushBuffer();
+    }
+  }
 
   // Whether some byte could not be written.
   bool failed() const { return failed_; }
@@ -60,6 +86,7 @@ class OutputFile {
   }
   // A span that does not fit what is left of the buffer.
   void writeLarge(const char* bytes, std::size_t count);
+  void flushBuffer();
   void send(const char* bytes, std::size_t count);
 
   int fd_;

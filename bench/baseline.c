@@ -112,16 +112,6 @@ static void putSpaces(size_t n) {
   }
 }
 
-static void putDecimal(unsigned v) {
-  char digits[12];
-  int i = sizeof digits;
-  do {
-    digits[--i] = (char)('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  put(digits + i, sizeof digits - (size_t)i);
-}
-
 /* ---- text scanning ------------------------------------------------------ */
 
 /* Each returns the position of the terminator, or dbSize at the end. */
@@ -131,12 +121,6 @@ static size_t textEnd(size_t pos) {
     return dbSize;
   const unsigned char* nul = memchr(db + pos, 0, dbSize - pos);
   return nul ? (size_t)(nul - db) : dbSize;
-}
-
-static size_t lineEnd(size_t pos) {
-  while (pos < dbSize && db[pos] != 0 && db[pos] != '\n')
-    pos++;
-  return pos;
 }
 
 /* The written form of an address text ends at the reading separator. */
@@ -174,128 +158,189 @@ static size_t entryAt(unsigned i) { return 78 + 8 * (size_t)i; }
 
 /* ---- v ------------------------------------------------------------------ */
 
-static void memoSummary(size_t pos) {
-  size_t end = lineEnd(pos);
-  put(db + pos, end - pos);
+/* The listing is written as cheaply as C allows: each line is composed in
+ * place in one buffer from tables made once, every text is scanned once,
+ * and the line goes out in one write(2).  Every text of the generated files
+ * ends in a NUL, and so does the file, which listRecords checks once: no
+ * scan needs to test for the end of the mapping. */
+
+static char markLetters[16][4];
+static char hexPairs[256][2];
+static char years[128][4];
+/* 0 to 127: the digits, then their count in the last byte. */
+static char decimals[128][4];
+
+static void makeTables(void) {
+  static const char hex[] = "0123456789abcdef";
+  for (int m = 0; m < 16; m++) {
+    markLetters[m][0] = m & 8 ? 'D' : '-';
+    markLetters[m][1] = m & 4 ? 'X' : '-';
+    markLetters[m][2] = m & 2 ? 'B' : '-';
+    markLetters[m][3] = m & 1 ? 'S' : '-';
+  }
+  for (int b = 0; b < 256; b++) {
+    hexPairs[b][0] = hex[b >> 4];
+    hexPairs[b][1] = hex[b & 15];
+  }
+  for (int v = 0; v < 128; v++) {
+    char digits[8];
+    snprintf(digits, sizeof digits, "%04d", 1904 + v);
+    memcpy(years[v], digits, 4);
+    int n = snprintf(digits, sizeof digits, "%d", v);
+    memcpy(decimals[v], digits, 3);
+    decimals[v][3] = (char)n;
+  }
 }
 
-static void toDoSummary(size_t pos) {
-  unsigned due = be16(pos);
-  unsigned priority = pos + 2 < dbSize ? db[pos + 2] : 0xff;
-  pos += 3;
+enum { LineRoom = 1 << 16 };
+static char line[LineRoom + 64];
 
+/* Copies the text from |s| to |e| to |p|; the generated texts are short. */
+static char* copyText(char* p, const unsigned char* s,
+                      const unsigned char* e) {
+  size_t n = (size_t)(e - s);
+  if (n > LineRoom - (size_t)(p - line)) {
+    fputs("baseline: a text longer than the line buffer\n", stderr);
+    exit(1);
+  }
+  memcpy(p, s, n);
+  return p + n;
+}
+
+static char* putSmall(char* p, unsigned v) {
+  memcpy(p, decimals[v], 4);
+  return p + decimals[v][3];
+}
+
+static char* memoSummary(char* p, const unsigned char* s) {
+  const unsigned char* e = s;
+  while (*e != 0 && *e != '\n')
+    e++;
+  return copyText(p, s, e);
+}
+
+static char* toDoSummary(char* p, const unsigned char* s) {
+  unsigned due = (unsigned)s[0] << 8 | s[1];
+  unsigned priority = s[2];
+  s += 3;
   if (due == 0xffff) {
-    putSpaces(11);
+    memcpy(p, "           ", 11);
+    p += 11;
   } else {
     unsigned month = due >> 5 & 0x0f;
-    putDecimal((due >> 9 & 0x7f) + 1904); /* always four digits */
-    putChar('/');
-    if (month < 10)
-      putChar(' ');
-    putDecimal(month);
-    putChar('/');
-    putDecimal(due & 0x1f);
-    putChar(' ');
+    memcpy(p, years[due >> 9], 4);
+    p[4] = '/';
+    p[5] = month < 10 ? ' ' : '1';
+    p[6] = (char)('0' + month % 10);
+    p[7] = '/';
+    p = putSmall(p + 8, due & 0x1f);
+    *p++ = ' ';
   }
-  putChar('[');
-  putChar(priority & 0x80 ? 'x' : ' ');
-  put("] ", 2);
-  putDecimal(priority & 0x7f);
-  putChar(' ');
+  p[0] = '[';
+  p[1] = priority & 0x80 ? 'x' : ' ';
+  p[2] = ']';
+  p[3] = ' ';
+  p = putSmall(p + 4, priority & 0x7f);
+  *p++ = ' ';
 
-  size_t end = lineEnd(pos);
-  put(db + pos, end - pos);
-
-  size_t note; /* first byte of the note, or dbSize when there is none */
-  if (end >= dbSize) {
-    note = dbSize;
-  } else if (db[end] == '\n') {
-    size_t nul = textEnd(end + 1);
-    note = nul < dbSize ? nul + 1 : dbSize;
-  } else {
-    note = end + 1;
+  const unsigned char* e = s;
+  while (*e != 0 && *e != '\n')
+    e++;
+  p = copyText(p, s, e);
+  if (*e == '\n') {
+    while (*e != 0)
+      e++;
   }
-  if (note < dbSize && db[note] != 0)
-    put(" [Note]", 7);
+  /* The note's first byte follows the description's NUL. */
+  if (e + 1 < db + dbSize && e[1] != 0) {
+    memcpy(p, " [Note]", 7);
+    p += 7;
+  }
+  return p;
 }
 
-static void addressSummary(size_t pos) {
-  uint32_t flags = be32(pos + 4) & 0x7ffff;
-  int stored = 0;
-  for (; flags; flags &= flags - 1)
-    stored++;
-  pos += 9;
-
-  for (int text = 0; text < stored && text < 2; text++) {
-    if (text == 1)
-      putChar(' ');
-    size_t end = primaryEnd(pos);
-    put(db + pos, end - pos);
-    if (end < dbSize && db[end] == 1)
-      end = textEnd(end);
-    if (end >= dbSize)
-      break;
-    pos = end + 1;
-  }
+static char* addressSummary(char* p, const unsigned char* s) {
+  uint32_t flags = ((uint32_t)s[4] << 24 | (uint32_t)s[5] << 16 |
+                    (uint32_t)s[6] << 8 | s[7]) & 0x7ffff;
+  s += 9;
+  if (flags == 0)
+    return p;
+  /* The written form ends at the reading separator or the NUL. */
+  const unsigned char* e = s;
+  while (*e > 1)
+    e++;
+  p = copyText(p, s, e);
+  if ((flags & (flags - 1)) == 0)
+    return p;
+  while (*e != 0)
+    e++;
+  s = e + 1;
+  if (s >= db + dbSize)
+    return p;
+  *p++ = ' ';
+  e = s;
+  while (*e > 1)
+    e++;
+  return copyText(p, s, e);
 }
 
 static void listRecords(enum Kind kind) {
   unsigned count = be16(76);
   size_t labels = entryAt(count) + 4;
-  if (labels + 256 > dbSize) {
-    fputs("baseline: no category labels\n", stderr);
+  if (labels + 256 > dbSize || db[dbSize - 1] != 0) {
+    fputs("baseline: no category labels, or no NUL at the end\n", stderr);
     exit(1);
   }
-  size_t labelLen[16], width = 0;
+  size_t width = 0;
+  for (int c = 0; c < 16; c++) {
+    const unsigned char* nul = memchr(db + labels + 16 * c, 0, 16);
+    size_t n = nul ? (size_t)(nul - (db + labels + 16 * c)) : 16;
+    if (n > width)
+      width = n;
+  }
+  /* " (", the label right-aligned, ") ", padded so that every line copies
+   * the same 32 bytes. */
+  static char columns[16][32];
+  memset(columns, ' ', sizeof columns);
   for (int c = 0; c < 16; c++) {
     const unsigned char* slot = db + labels + 16 * c;
     const unsigned char* nul = memchr(slot, 0, 16);
-    labelLen[c] = nul ? (size_t)(nul - slot) : 16;
-    if (labelLen[c] > width)
-      width = labelLen[c];
+    size_t n = nul ? (size_t)(nul - slot) : 16;
+    columns[c][1] = '(';
+    memcpy(columns[c] + 2 + width - n, slot, n);
+    columns[c][2 + width] = ')';
   }
+  size_t columnLength = width + 4;
+  makeTables();
 
-  static const char hex[] = "0123456789abcdef";
   for (unsigned i = 0; i < count; i++) {
-    size_t entry = entryAt(i);
-    size_t offset = clampOffset(be32(entry));
-    uint32_t word = be32(entry + 4);
-    unsigned attributes = word >> 24;
-    unsigned category = attributes & 0x0f;
-
-    char head[16] = {
-        attributes & 0x80 ? 'D' : '-',
-        attributes & 0x40 ? 'X' : '-',
-        attributes & 0x20 ? 'B' : '-',
-        attributes & 0x10 ? 'S' : '-',
-        ' ',
-        hex[word >> 20 & 15],
-        hex[word >> 16 & 15],
-        hex[word >> 12 & 15],
-        hex[word >> 8 & 15],
-        hex[word >> 4 & 15],
-        hex[word & 15],
-        ' ',
-        '(',
-    };
-    put(head, 13);
-    putSpaces(width - labelLen[category]);
-    put(db + labels + 16 * category, labelLen[category]);
-    put(") ", 2);
-
-    switch (kind) {
-      case Memo:
-        memoSummary(offset);
-        break;
-      case ToDo:
-        toDoSummary(offset);
-        break;
-      default:
-        addressSummary(offset);
-        break;
+    const unsigned char* entry = db + entryAt(i);
+    uint32_t offset = (uint32_t)entry[0] << 24 | (uint32_t)entry[1] << 16 |
+                      (uint32_t)entry[2] << 8 | entry[3];
+    unsigned attributes = entry[4];
+    char* p = line;
+    memcpy(p, markLetters[attributes >> 4], 4);
+    p[4] = ' ';
+    memcpy(p + 5, hexPairs[entry[5]], 2);
+    memcpy(p + 7, hexPairs[entry[6]], 2);
+    memcpy(p + 9, hexPairs[entry[7]], 2);
+    memcpy(p + 11, columns[attributes & 15], 32);
+    p += 11 + columnLength;
+    if (offset < dbSize) {
+      switch (kind) {
+        case Memo:
+          p = memoSummary(p, db + offset);
+          break;
+        case ToDo:
+          p = toDoSummary(p, db + offset);
+          break;
+        default:
+          p = addressSummary(p, db + offset);
+          break;
+      }
     }
-    putChar('\n');
-    flushUnit();
+    *p++ = '\n';
+    writeAll(line, (size_t)(p - line));
   }
 }
 

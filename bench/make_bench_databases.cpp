@@ -9,6 +9,9 @@
 //   ToDoDB.pdb     65535 to-do items
 //   AddressDB.pdb  65535 address cards
 //   BigMemoDB.pdb  one memo of 256 MiB that has no terminator at all
+//   middle-uids.txt  a line "FILE UID" for each database: the unique ID, in
+//                  hexadecimal, of the entry in the middle of its index, the
+//                  one that bench/run.sh looks up
 //
 // Japanese text is Shift_JIS, written below as escaped bytes so that the
 // source stays plain ASCII whatever editor or locale touches it.
@@ -674,6 +677,18 @@ std::vector<std::string> labelsOf(const CategoryTable& table) {
   return labels;
 }
 
+// The unique ID of the middle entry of each database written, as
+// middle-uids.txt lists them.
+std::string middleUIDs;
+
+void noteMiddleUID(const std::filesystem::path& path,
+                   const std::vector<PdbRecord>& records) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%s %06x\n", path.filename().c_str(),
+                static_cast<unsigned>(records[records.size() / 2].uniqueID));
+  middleUIDs += line;
+}
+
 template <class MakeRecord>
 void writeDatabase(const std::filesystem::path& path, const char* name,
                    const CategoryTable& labels, std::uint64_t seed,
@@ -695,6 +710,7 @@ void writeDatabase(const std::filesystem::path& path, const char* name,
   OutFile out(path);
   out.write(buildPdb(database));
   out.close();
+  noteMiddleUID(path, database.records);
 }
 
 void writeBigMemo(const std::filesystem::path& path) {
@@ -705,6 +721,7 @@ void writeBigMemo(const std::filesystem::path& path) {
       "MemoDB", labelsOf(MemoCategories), {{0x43, 0x7a11ce, ""}}};
   OutFile out(path);
   out.write(buildPdb(database));
+  noteMiddleUID(path, database.records);
 
   constexpr std::size_t BlockSize = 1 << 20;
   Rng rng(0xb16b16);
@@ -756,6 +773,9 @@ int main(int argc, char** argv) {
     writeDatabase(dir / "AddressDB.pdb", "AddressDB", AddressCategories, 3,
                   0x30c003, addressRecord);
     writeBigMemo(dir / "BigMemoDB.pdb");
+    OutFile uids(dir / "middle-uids.txt");
+    uids.write(middleUIDs);
+    uids.close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_bench_databases: %s\n", e.what());
     return 1;

@@ -41,7 +41,7 @@ die() {
   exit 1
 }
 
-for prog in hyperfine strace valgrind timeout cmp od awk; do
+for prog in hyperfine strace valgrind timeout cmp awk; do
   command -v "$prog" >/dev/null || die "$prog is missing (apt-get install -y hyperfine strace valgrind)"
 done
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (apt-get install -y time)"
@@ -82,14 +82,17 @@ baseline=$out_dir/baseline
 echo "generating databases in $db_dir" >&2
 "$generator" "$db_dir" >&2
 
-# Unique ID of the record in the middle of the index, as morvex takes it.
-# The offsets are those of tests/pdb_builder.h: the record count at 76, the
-# index at 78 in entries of 8 bytes, the unique ID 5 bytes into an entry.
+# Unique ID of the record in the middle of the index, from the list that
+# the generator writes beside the databases.
 middle_uid() {
-  local file=$1 hi lo
-  read -r hi lo < <(od -An -tu1 -j76 -N2 -- "$file")
-  local count=$((hi * 256 + lo))
-  od -An -tx1 -j $((78 + 8 * (count / 2) + 5)) -N3 -- "$file" | tr -d ' \n'
+  local name uid
+  while read -r name uid; do
+    if [[ $name == $(basename -- "$1") ]]; then
+      echo "$uid"
+      return
+    fi
+  done <"$db_dir/middle-uids.txt"
+  die "no middle unique ID for $1 in $db_dir/middle-uids.txt"
 }
 
 # ---- workloads ---------------------------------------------------------------
@@ -115,7 +118,7 @@ has_mark() { [[ ,${marks[$1]}, == *,$2,* ]]; }
 
 for db in Memo ToDo Address; do
   file=$db_dir/${db}DB.pdb
-  add_workload "v $db, /dev/null" null - v "$file"
+  add_workload "v $db, /dev/null" null counted v "$file"
   add_workload "v $db, pipe" pipe - v "$file"
 done
 for db in Memo ToDo Address; do

@@ -1,6 +1,8 @@
 // The number readers and the text copiers.
 #include "pdb/field_readers.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/error_message.h"
@@ -15,29 +17,118 @@ void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
   }
 }
 
+// The texts are scanned eight bytes at a time: most are a few words long,
+// shorter than what a call to memchr costs to set up, and one scan finds
+// the NUL and the stop byte together.
+// A text longer than this is searched with memchr, which runs through it
+// many times faster.
+constexpr std::size_t LongText = 64;
+
+constexpr std::uint64_t LowBits = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+// The eight bytes at |bytes| with the first one lowest, whatever the
+// machine's byte order, so that the lowest flag below marks the first
+// terminator. Compilers make this one load.
+std::uint64_t loadLittleEndian(const unsigned char* bytes) {
+  return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
+         std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24 |
+         std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
+         std::uint64_t{bytes[6]} << 48 | std::uint64_t{bytes[7]} << 56;
+}
+
+// The high bit of every byte of |word| below |bound| (at most 0x80). A
+// borrow can flag a byte above one that is below |bound|, never one before
+// it: the lowest flag is exact.
+std::uint64_t bytesBelow(std::uint64_t word, std::uint64_t bound) {
+  return (word - LowBits * bound) & ~word & HighBits;
+}
+
+template <int Stop>
+std::uint64_t terminatorBytes(std::uint64_t word) {
+  if constexpr (Stop == NoStop) {
+    return bytesBelow(word, 1);
+  } else if constexpr (Stop == 1) {
+    return bytesBelow(word, 2);
+  } else {
+    return bytesBelow(word, 1) | bytesBelow(word ^ LowBits * Stop, 1);
+  }
+}
+
+// Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
+// |size| when there is none. With |to|, the bytes before it are copied there
+// too, a word at a time as they are scanned; nothing is written at or past
+// |to| + |size|.
+template <int Stop>
+std::size_t scanText(const unsigned char* from, std::size_t size, char* to) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = loadLittleEndian(from + i);
+    if (to) {
+      std::memcpy(to + i, from + i, 8);
+    }
+    if (std::uint64_t flags = terminatorBytes<Stop>(word)) {
+      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    }
+  }
+  if (i == size) {
+    return size;
+  }
+  if (size >= 8) {
+    // The last eight bytes, less those scanned already: no flag lies among
+    // these, so none above them is false.
+    std::size_t last = size - 8;
+    if (to) {
+      std::memcpy(to + last, from + last, 8);
+    }
+    std::uint64_t flags =
+        terminatorBytes<Stop>(loadLittleEndian(from + last)) >> (8 * (i - last));
+    return flags ? i + static_cast<std::size_t>(std::countr_zero(flags)) / 8
+                 : size;
+  }
+  for (; i < size; ++i) {
+    if (from[i] == 0 || from[i] == Stop) {
+      return i;
+    }
+    if (to) {
+      to[i] = static_cast<char>(from[i]);
+    }
+  }
+  return size;
+}
+
 // Copies bytes to |sink| (or drops them when it is null) up to the first NUL
-// or |stop|, consumes that terminator and returns it; returns EndOfFile when
-// the file or the text ends first. Whole buffered spans go to the sink at once, so a text
-// of any length streams at memory speed and is never held anywhere.
-int copyUntil(InputFile& file, OutputFile* sink, int stop,
-              std::uint64_t textEnd) {
+// or |Stop|, consumes that terminator and returns it; returns EndOfFile when
+// the file or the text ends first. The bytes go from the reader's buffer
+// straight into the writer's, so a text of any length streams at memory
+// speed and is never held anywhere.
+template <int Stop>
+int copyUntil(InputFile& file, OutputFile* sink, std::uint64_t textEnd) {
   for (;;) {
     std::span<const unsigned char> span = file.buffered(textEnd);
     if (span.empty()) {
       return InputFile::EndOfFile;
     }
-    const unsigned char* begin = span.data();
-    const void* nul = std::memchr(begin, 0, span.size());
-    std::size_t scan = nul ? static_cast<const unsigned char*>(nul) - begin
-                           : span.size();
-    const void* other = stop == NoStop ? nullptr : std::memchr(begin, stop, scan);
-    std::size_t end = other ? static_cast<const unsigned char*>(other) - begin
-                            : scan;
-    if (sink && end > 0) {
-      sink->write(reinterpret_cast<const char*>(begin), end);
+    std::size_t size = span.size();
+    std::size_t end;
+    if (!sink) {
+      end = scanText<Stop>(span.data(), size, nullptr);
+    } else if (Stop == NoStop && size > LongText) {
+      // Most likely a memo, as long as the file: it goes out in whole
+      // spans, which the writer may hand on without a copy.
+      const void* nul = std::memchr(span.data(), 0, size);
+      end = nul ? static_cast<std::size_t>(
+                      static_cast<const unsigned char*>(nul) - span.data())
+                : size;
+      sink->write(reinterpret_cast<const char*>(span.data()), end);
+    } else {
+      std::span<char> room = sink->space();
+      size = std::min(size, room.size());
+      end = scanText<Stop>(span.data(), size, room.data());
+      sink->advance(room.data() + end);
     }
-    if (end < span.size()) {
-      int terminator = begin[end];
+    if (end < size) {
+      int terminator = span[end];
       file.consume(end + 1);
       return terminator;
     }
@@ -47,7 +138,7 @@ int copyUntil(InputFile& file, OutputFile* sink, int stop,
 
 }  // namespace
 
-std::uint8_t readByte(InputFile& file) {
+std::uint8_t readByteFromFile(InputFile& file) {
   int c = file.getByte();
   if (c == InputFile::EndOfFile) {
     throw UnexpectedEOF();
@@ -55,44 +146,44 @@ std::uint8_t readByte(InputFile& file) {
   return static_cast<std::uint8_t>(c);
 }
 
-std::uint16_t readWord(InputFile& file) {
+std::uint16_t readWordFromFile(InputFile& file) {
   unsigned char b[2];
   readExactly(file, b, sizeof b);
   return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
 }
 
-std::uint32_t readLong(InputFile& file) {
+std::uint32_t readLongFromFile(InputFile& file) {
   unsigned char b[4];
   readExactly(file, b, sizeof b);
   return decodeLong(b);
 }
 
 int copyString(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
-  return copyUntil(file, &out, NoStop, textEnd);
+  return copyUntil<NoStop>(file, &out, textEnd);
 }
 
 int copyPrimary(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
-  int end = copyUntil(file, &out, ReadingSeparator, textEnd);
+  int end = copyUntil<ReadingSeparator>(file, &out, textEnd);
   return end == ReadingSeparator ? skipString(file, textEnd) : end;
 }
 
 int copyWithReading(InputFile& file, std::string_view prefix,
                     std::string_view suffix, OutputFile& out,
                     std::uint64_t textEnd) {
-  int end = copyUntil(file, &out, ReadingSeparator, textEnd);
+  int end = copyUntil<ReadingSeparator>(file, &out, textEnd);
   if (end != ReadingSeparator) {
     return end;
   }
   out.write(prefix);
-  end = copyUntil(file, &out, NoStop, textEnd);
+  end = copyUntil<NoStop>(file, &out, textEnd);
   out.write(suffix);
   return end;
 }
 
 int copyLine(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
-  return copyUntil(file, &out, '\n', textEnd);
+  return copyUntil<'\n'>(file, &out, textEnd);
 }
 
 int skipString(InputFile& file, std::uint64_t textEnd) {
-  return copyUntil(file, nullptr, NoStop, textEnd);
+  return copyUntil<NoStop>(file, nullptr, textEnd);
 }

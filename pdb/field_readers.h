@@ -22,12 +22,30 @@ inline std::uint32_t decodeLong(const unsigned char* bytes) {
          std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
+// The general reads behind readByte, readWord and readLong, for a number
+// that is not wholly buffered.
+std::uint8_t readByteFromFile(InputFile& file);
+std::uint16_t readWordFromFile(InputFile& file);
+std::uint32_t readLongFromFile(InputFile& file);
+
 // Each raises UnexpectedEOF when the file ends inside the number (at once
 // when the end-of-file indicator is already set, since the end is sticky);
 // the bytes of a short read stay consumed.
-std::uint8_t readByte(InputFile& file);
-std::uint16_t readWord(InputFile& file);
-std::uint32_t readLong(InputFile& file);
+inline std::uint8_t readByte(InputFile& file) {
+  const unsigned char* b = file.take(1);
+  return b ? b[0] : readByteFromFile(file);
+}
+
+inline std::uint16_t readWord(InputFile& file) {
+  const unsigned char* b = file.take(2);
+  return b ? static_cast<std::uint16_t>(b[0] << 8 | b[1])
+           : readWordFromFile(file);
+}
+
+inline std::uint32_t readLong(InputFile& file) {
+  const unsigned char* b = file.take(4);
+  return b ? decodeLong(b) : readLongFromFile(file);
+}
 
 // The copiers consume the text and its terminator and write the bytes before
 // it, unchanged. Each returns the terminator: 0, or InputFile::EndOfFile.

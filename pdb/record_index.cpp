@@ -49,6 +49,11 @@ RecordIndex readRecordIndex(InputFile& file) {
 
 FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   std::size_t count = readRecordCount(file);
+  // A cut index fails wherever the entry lies, even after the cut: the
+  // file's size tells that at once, and the search may stop at the entry.
+  if (file.size() < IndexOffset + count * sizeof(RecordEntry)) {
+    throw UnexpectedEOF();
+  }
   // The whole index in memory of its own would cost one fresh page for
   // every 512 entries, which is most of what looking up a record costs;
   // a chunk on the stack is read again and again instead.
@@ -57,30 +62,28 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
       chunk[IndexInPage + ChunkEntries * sizeof(RecordEntry)];
   auto* entries = reinterpret_cast<const RecordEntry*>(chunk + IndexInPage);
   FoundRecord record;
-  std::size_t next = count;  // The position after the found entry.
   for (std::size_t start = 0; start < count; start += ChunkEntries) {
     std::size_t n = std::min(ChunkEntries, count - start);
     std::size_t length = n * sizeof(RecordEntry);
     if (file.read(chunk + IndexInPage, length) != length) {
       throw UnexpectedEOF();
     }
-    if (next == start) {
-      record.hasData = entries[0].offset() != record.offset;
-    }
-    if (record.found) {
-      continue;
-    }
     for (std::size_t i = 0; i < n; ++i) {
-      if (entries[i].uniqueID() == uniqueID) {
-        record.found = true;
-        record.offset = entries[i].offset();
-        next = start + i + 1;
-        record.hasData = i + 1 == n || entries[i + 1].offset() != record.offset;
-        break;
+      if (entries[i].uniqueID() != uniqueID) {
+        continue;
       }
+      record.found = true;
+      record.offset = entries[i].offset();
+      if (i + 1 < n) {
+        record.hasData = entries[i + 1].offset() != record.offset;
+      } else {
+        // The next entry, if any, opens the next chunk.
+        record.hasData = start + n == count || readLong(file) != record.offset;
+      }
+      record.hasData = record.hasData && record.offset < file.size();
+      return record;
     }
   }
-  record.hasData = record.hasData && record.offset < file.size();
   return record;
 }
 
@@ -110,28 +113,8 @@ RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
   }
 }
 
-bool RecordBounds::hasNoData(std::size_t i) const {
-  std::uint32_t offset = index_[i].offset();
-  if (offset >= fileSize_) {
-    return true;
-  }
-  if (!ascending_) {
-    return sharedLater_[i];
-  }
-  return i + 1 < index_.size() && index_[i + 1].offset() == offset;
+std::uint64_t RecordBounds::endOutOfOrder(std::size_t i) const {
+  auto above =
+      std::upper_bound(sorted_.begin(), sorted_.end(), index_[i].offset());
+  return above == sorted_.end() ? fileSize_ : *above;
 }
-
-std::uint64_t RecordBounds::end(std::size_t i) const {
-  std::uint32_t offset = index_[i].offset();
-  if (!ascending_) {
-    auto above = std::upper_bound(sorted_.begin(), sorted_.end(), offset);
-    return above == sorted_.end() ? fileSize_ : *above;
-  }
-  for (std::size_t j = i + 1; j < index_.size(); ++j) {
-    if (index_[j].offset() > offset) {
-      return index_[j].offset();
-    }
-  }
-  return fileSize_;
-}
-

@@ -63,9 +63,9 @@ struct FoundRecord {
   std::uint32_t offset = 0;
 };
 
-// Seeks to the record count and reads every entry, a few pages at a time,
-// for the first one whose unique ID is |uniqueID|. Raises UnexpectedEOF when
-// the file ends inside the index, after that entry too.
+// Seeks to the record count and reads the entries, a few pages at a time,
+// up to the first one whose unique ID is |uniqueID|. Raises UnexpectedEOF
+// when the file ends inside the index, after that entry too.
 FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
 
 // Where the listing takes each record's data from. Texts in the file run to
@@ -81,13 +81,35 @@ class RecordBounds {
   // Whether entry |i| shows no data: its offset lies at or past the end of
   // the file, or a later entry has the same offset (the last of them keeps
   // the data).
-  bool hasNoData(std::size_t i) const;
+  bool hasNoData(std::size_t i) const {
+    std::uint32_t offset = index_[i].offset();
+    if (offset >= fileSize_) {
+      return true;
+    }
+    if (!ascending_) {
+      return sharedLater_[i];
+    }
+    return i + 1 < index_.size() && index_[i + 1].offset() == offset;
+  }
 
   // Where the data of entry |i| ends: at the smallest entry offset above
   // its own, or at the end of the file.
-  std::uint64_t end(std::size_t i) const;
+  std::uint64_t end(std::size_t i) const {
+    if (!ascending_) {
+      return endOutOfOrder(i);
+    }
+    std::uint32_t offset = index_[i].offset();
+    for (std::size_t j = i + 1; j < index_.size(); ++j) {
+      if (index_[j].offset() > offset) {
+        return index_[j].offset();
+      }
+    }
+    return fileSize_;
+  }
 
  private:
+  std::uint64_t endOutOfOrder(std::size_t i) const;
+
   const RecordIndex& index_;
   std::uint64_t fileSize_;
   bool ascending_ = true;

@@ -1,17 +1,7 @@
 // Decoding of the to-do and address record fields.
 #include "pdb/record_layouts.h"
 
-#include <bit>
-
 #include "pdb/field_readers.h"
-
-DueDate decodeDueDate(std::uint16_t word) {
-  return {(word >> 9 & 0x7F) + 1904, word >> 5 & 0x0F, word & 0x1F};
-}
-
-Priority decodePriority(std::uint8_t byte) {
-  return {byte & 0x7F, (byte & 0x80) != 0};
-}
 
 bool hasNote(InputFile& file, int firstLineEnd, std::uint64_t textEnd) {
   if (firstLineEnd == InputFile::EndOfFile) {
@@ -24,16 +14,4 @@ bool hasNote(InputFile& file, int firstLineEnd, std::uint64_t textEnd) {
   // The note is a text too: one that would begin at the text end is none.
   int first = file.peekByte(textEnd);
   return first != InputFile::EndOfFile && first != 0;
-}
-
-AddressHead readAddressHead(InputFile& file) {
-  AddressHead head;
-  head.phoneLabels = readLong(file);
-  head.fieldFlags = readLong(file);
-  readByte(file);
-  return head;
-}
-
-int storedFieldCount(std::uint32_t fieldFlags) {
-  return std::popcount(fieldFlags & ((1u << AddressFieldCount) - 1));
 }

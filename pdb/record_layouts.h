@@ -6,9 +6,11 @@
 #ifndef MORVEX_PDB_RECORD_LAYOUTS_H_
 #define MORVEX_PDB_RECORD_LAYOUTS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/input_file.h"
+#include "pdb/field_readers.h"
 
 // To-do records: due-date word, priority byte, description, note.
 
@@ -20,14 +22,18 @@ struct DueDate {
   int day;    // 0 to 31.
 };
 
-DueDate decodeDueDate(std::uint16_t word);
+inline DueDate decodeDueDate(std::uint16_t word) {
+  return {(word >> 9 & 0x7F) + 1904, word >> 5 & 0x0F, word & 0x1F};
+}
 
 struct Priority {
   int level;       // The low seven bits.
   bool completed;  // Bit 7.
 };
 
-Priority decodePriority(std::uint8_t byte);
+inline Priority decodePriority(std::uint8_t byte) {
+  return {byte & 0x7F, (byte & 0x80) != 0};
+}
 
 // Whether the to-do has a non-empty note, given what copyLine returned for
 // the first line of its description. Consumes the rest of the description
@@ -49,12 +55,30 @@ struct AddressHead {
   std::uint32_t fieldFlags;   // Bit i: field i is stored.
 };
 
+constexpr std::size_t AddressHeadSize = 9;
+
 // Reads the nine bytes before the texts; the company offset is not used.
 // Raises UnexpectedEOF when the file ends inside them.
-AddressHead readAddressHead(InputFile& file);
+inline AddressHead readAddressHead(InputFile& file) {
+  if (const unsigned char* bytes = file.take(AddressHeadSize)) {
+    return {decodeLong(bytes), decodeLong(bytes + 4)};
+  }
+  AddressHead head;
+  head.phoneLabels = readLong(file);
+  head.fieldFlags = readLong(file);
+  readByte(file);
+  return head;
+}
 
-// How many of the 19 fields the record stores.
-int storedFieldCount(std::uint32_t fieldFlags);
+// How many of the 19 fields the record stores. Counted by hand: without a
+// popcount instruction in the target, std::popcount is a library call.
+inline int storedFieldCount(std::uint32_t fieldFlags) {
+  std::uint32_t n = fieldFlags & ((1u << AddressFieldCount) - 1);
+  n -= n >> 1 & 0x55555555;
+  n = (n & 0x33333333) + (n >> 2 & 0x33333333);
+  n = (n + (n >> 4)) & 0x0F0F0F0F;
+  return static_cast<int>(n * 0x01010101 >> 24);
+}
 
 // Calls visit(field, phoneKind) for each stored field in storage order;
 // phoneKind is 0..15 for a phone field and NoPhoneKind otherwise. Phone n

@@ -143,7 +143,8 @@ Outcome runMorvex(const std::vector<std::string>& args,
   std::string outPath = options.outputPath && toFile
                             ? options.outputPath
                             : capture.path() + "/stdout";
-  std::string errPath = capture.path() + "/stderr";
+  std::string errPath = options.errorPath && toFile ? options.errorPath
+                                                    : capture.path() + "/stderr";
   std::vector<std::string> words = {"morvex"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -174,6 +175,11 @@ Outcome runMorvex(const std::vector<std::string>& args,
       const rlimit limit = {bytes, bytes};
       ready = ::setrlimit(RLIMIT_DATA, &limit) == 0;
     }
+    for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
+      if (options.closedDescriptors & 1 << fd) {
+        ::close(fd);
+      }
+    }
     if (ready) {
       ::execve(MORVEX_BINARY, argv.data(), environ);
     }
@@ -200,7 +206,7 @@ Outcome runMorvex(const std::vector<std::string>& args,
   if (toFile && !options.outputPath) {
     outcome.out = readFile(outPath);
   }
-  if (options.capture != Capture::OnePipe) {
+  if (options.capture != Capture::OnePipe && !(toFile && options.errorPath)) {
     outcome.err = readFile(errPath);
   }
   return outcome;

@@ -61,6 +61,12 @@ struct RunOptions {
   // The child's RLIMIT_DATA in bytes, set before the binary starts; 0 for
   // the limit of this process.
   std::size_t dataLimit = 0;
+  // With Capture::Files, standard error goes here instead (/dev/full, say),
+  // and is not read back.
+  const char* errorPath = nullptr;
+  // Standard descriptors that the binary starts with closed: bit n for
+  // descriptor n.
+  int closedDescriptors = 0;
 };
 
 // One run of the built binary, with argv[0] "morvex", in |directory|, and

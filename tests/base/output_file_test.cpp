@@ -1,0 +1,180 @@
+// The writer at the edges of its buffer, into a file and through a pipe.
+#include "base/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "tests/captured_output.h"
+
+namespace {
+
+constexpr std::size_t Buffer = OutputFile::BufferSize;
+
+// Bytes with no period, so that a block lost, doubled or sent out of order
+// shows in the comparison.
+std::string noise(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+// What one writes through a pipe, read on a thread of its own while it
+// writes: a pipe holds less than a buffer.
+class PipeOutput {
+ public:
+  PipeOutput() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      throw std::runtime_error("cannot make a pipe");
+    }
+    read_ = fds[0];
+    write_ = fds[1];
+    reader_ = std::thread([this] {
+      char block[65536];
+      for (;;) {
+        ssize_t n = ::read(read_, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+          continue;
+        }
+        if (n <= 0) {
+          return;
+        }
+        text_.append(block, static_cast<std::size_t>(n));
+      }
+    });
+    out_ = std::make_unique<OutputFile>(write_, false);
+  }
+  ~PipeOutput() {
+    if (reader_.joinable()) {
+      text();
+    }
+  }
+
+  OutputFile& out() { return *out_; }
+
+  // Everything written, once the writer is gone and the pipe closed.
+  const std::string& text() {
+    out_.reset();
+    ::close(write_);
+    reader_.join();
+    ::close(read_);
+    return text_;
+  }
+
+ private:
+  int read_;
+  int write_;
+  std::thread reader_;
+  std::unique_ptr<OutputFile> out_;
+  std::string text_;
+};
+
+// Writes |before| and then |span|, each in one call, or |span| byte by byte.
+struct EdgeCase {
+  std::size_t before;
+  std::size_t span;
+  bool bytewise = false;
+};
+
+const EdgeCase EdgeCases[] = {
+    {0, Buffer},          {0, Buffer - 1},      {0, Buffer + 1},
+    {1, Buffer},          {1, Buffer - 1},      {1, Buffer - 2},
+    {Buffer - 1, 1},      {Buffer - 1, 2},      {Buffer, 1},
+    {Buffer, 0},          {Buffer - 7, 20},     {100, 3 * Buffer + 5},
+    {0, 2 * Buffer},      {Buffer / 2, Buffer}, {Buffer, 1, true},
+    {Buffer - 1, 3, true}, {5, Buffer + 9, true},
+};
+
+template <typename Output>
+void writeCase(Output& output, const EdgeCase& c, const std::string& first,
+               const std::string& second) {
+  OutputFile& out = output.out();
+  out.write(first);
+  if (c.bytewise) {
+    for (char byte : second) {
+      out.put(byte);
+    }
+  } else {
+    out.write(second);
+  }
+}
+
+}  // namespace
+
+TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeInAFile) {
+  for (const EdgeCase& c : EdgeCases) {
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
+                                    << (c.bytewise ? " bytewise" : ""));
+    std::string first = noise(c.before, 1);
+    std::string second = noise(c.span, 2);
+    CapturedOutput output;
+    writeCase(output, c, first, second);
+    EXPECT_TRUE(output.text() == first + second);
+    EXPECT_FALSE(output.out().failed());
+  }
+}
+
+TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeThroughAPipe) {
+  for (const EdgeCase& c : EdgeCases) {
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
+                                    << (c.bytewise ? " bytewise" : ""));
+    std::string first = noise(c.before, 3);
+    std::string second = noise(c.span, 4);
+    PipeOutput output;
+    writeCase(output, c, first, second);
+    EXPECT_TRUE(output.text() == first + second);
+  }
+}
+
+TEST(OutputFile, AByteIntoAFullBufferGoesOutAfterIt) {
+  std::string full = noise(Buffer, 5);
+  CapturedOutput output;
+  output.out().write(full);
+  output.out().put('!');
+  EXPECT_TRUE(output.text() == full + '!');
+}
+
+TEST(OutputFile, RoomWrittenInPlaceFollowsWhatIsBuffered) {
+  // A head composed in place when the buffer has less room than it needs.
+  for (std::size_t before :
+       {Buffer - 41, Buffer - 40, Buffer - 39, Buffer - 1, Buffer}) {
+    SCOPED_TRACE(before);
+    std::string first = noise(before, 6);
+    CapturedOutput output;
+    output.out().write(first);
+    char* p = output.out().room(40);
+    std::string head = noise(40, 7);
+    head.copy(p, head.size());
+    output.out().advance(p + head.size());
+    output.out().put('\n');
+    EXPECT_TRUE(output.text() == first + head + '\n');
+  }
+}
+
+TEST(OutputFile, AFailedWriteIsRememberedAndLaterOnesAreNotTried) {
+  int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  {
+    OutputFile out(fd, false);
+    out.write(noise(Buffer + 1, 8));
+    EXPECT_TRUE(out.failed());
+    out.put('x');
+    out.flush();
+    EXPECT_TRUE(out.failed());
+  }
+  ::close(fd);
+}
