@@ -42,9 +42,9 @@ die() {
 }
 
 for prog in hyperfine strace valgrind timeout cmp awk; do
-  command -v "$prog" >/dev/null || die "$prog is missing (apt-get install -y hyperfine strace valgrind)"
+  command -v "$prog" >/dev/null || die "$prog is missing (tools/install-build-deps.sh --bench)"
 done
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (apt-get install -y time)"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (tools/install-build-deps.sh --bench)"
 [[ -x $tool ]] || die "no morvex binary at $tool: build it first or pass its path"
 [[ -x $generator ]] ||
   die "no make_bench_databases at $generator: build it (cmake --build --preset dev) or pass its path"

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Installs the Debian or Ubuntu packages that building morvex and running its
+# tests need, only those that are missing, with apt-get as root or through
+# sudo; then checks that CMake is new enough for the presets.
+#
+#   tools/install-build-deps.sh [--checks] [--bench]
+#
+# --checks adds what the optional checks use, which skip without it: groff
+# and mandoc for the manual, dpkg-dev and lintian for the Debian package,
+# clang with its sanitizer and fuzzer runtimes for the clang, fuzz and
+# build-matrix runs, and clang-format. --bench adds what bench/run.sh uses.
+set -eu
+
+me=${0##*/}
+packages='cmake g++ make libgtest-dev'
+for option in "$@"; do
+  case $option in
+    --checks)
+      packages="$packages groff-base mandoc dpkg-dev lintian clang"
+      packages="$packages libclang-rt-dev clang-format"
+      ;;
+    --bench) packages="$packages hyperfine strace valgrind time" ;;
+    *)
+      echo "usage: $me [--checks] [--bench]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+if command -v dpkg-query >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1
+then
+  missing=
+  for package in $packages; do
+    case $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) in
+      *' ok installed') ;;
+      *) missing="$missing $package" ;;
+    esac
+  done
+  if [ -n "$missing" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+      as_root=
+    elif command -v sudo >/dev/null 2>&1; then
+      as_root=sudo
+    else
+      echo "$me: not root and no sudo; as root, run:" >&2
+      echo "  apt-get update && apt-get install$missing" >&2
+      exit 1
+    fi
+    echo "$me: installing$missing"
+    $as_root apt-get -q update
+    $as_root env DEBIAN_FRONTEND=noninteractive \
+      apt-get -q install -y --no-install-recommends $missing
+  fi
+else
+  echo "$me: no apt-get here; install these (Debian's names) otherwise:" >&2
+  echo "  $packages" >&2
+fi
+
+# CMake older than 3.25 cannot read the presets at all, and says only that
+# it does not know their version.
+version=$(cmake --version 2>/dev/null |
+  sed -n 's/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')
+major=${version%.*}
+minor=${version#*.}
+if [ -z "$version" ] || [ "$major" -lt 3 ] ||
+   { [ "$major" -eq 3 ] && [ "$minor" -lt 25 ]; }; then
+  cat >&2 <<END
+$me: the presets need CMake 3.25 or later${version:+, not $version}.
+Debian 12 and Ubuntu 24.04 have it; Ubuntu 22.04 has 3.22. Put a newer one
+first on PATH, for example from Kitware's APT repository
+(https://apt.kitware.com) or with "pip install cmake".
+END
+  exit 1
+fi
