@@ -67,8 +67,8 @@ if [ -z "$version" ] || [ "$major" -lt 3 ] ||
   cat >&2 <<END
 $me: the presets need CMake 3.25 or later${version:+, not $version}.
 Debian 12 and Ubuntu 24.04 have it; Ubuntu 22.04 has 3.22. Put a newer one
-first on PATH, for example from Kitware's APT repository
-(https://apt.kitware.com) or with "pip install cmake".
+first on PATH, for example from Kitware's APT repository or with
+"pip install cmake".
 END
   exit 1
 fi
