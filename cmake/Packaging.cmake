@@ -61,7 +61,7 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${MORVEX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "list and print records of handheld memo, to-do and address databases")
+    "list and print records of Palm handheld memo, to-do and address databases")
 # CPack copies the line breaks into the control file as they are, so the
 # lines are kept short.
 set(CPACK_PACKAGE_DESCRIPTION [[
