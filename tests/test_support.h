@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/input_file.h"
@@ -58,13 +59,36 @@ struct RunOptions {
   // With Capture::Files, standard output goes here instead, and is not
   // read back.
   const char* outputPath = nullptr;
-  // The child's RLIMIT_DATA in bytes, set before the binary starts; 0 for
-  // the limit of this process.
+  // With Capture::Files, this descriptor of the caller's becomes standard
+  // output instead, and is not read back.
+  int outputFd = -1;
+  // A descriptor of the caller's that becomes standard input instead of
+  // /dev/null.
+  int inputFd = -1;
+  // With Capture::Pipe or Capture::OnePipe, the binary gets the pipe
+  // non-blocking, and it is read only once it is full or the binary has
+  // ended, as a host that falls behind reads it.
+  bool lateNonBlockingReader = false;
+  // The child's RLIMIT_DATA and RLIMIT_FSIZE in bytes, set before the
+  // binary starts; 0 for the limit of this process.
   std::size_t dataLimit = 0;
+  std::size_t fileSizeLimit = 0;
+  // Variables set for the binary, over the environment of this process.
+  std::vector<std::pair<std::string, std::string>> environment = {};
+  // When not 0, the system refuses the binary every unnamed file (open(2)
+  // with O_TMPFILE) with this errno, as a file system without them does.
+  int unnamedFileError = 0;
+  // A program that the binary runs under, given the binary's path and the
+  // arguments, as peak_rss takes them: the binary's argv[0] is then its
+  // path, and what is captured is the program's.
+  const char* wrapper = nullptr;
+  // When not 0, the seconds after which SIGALRM ends the binary, so that a
+  // run that would wait for ever fails instead of hanging the suite.
+  unsigned timeout = 0;
 };
 
 // One run of the built binary, with argv[0] "morvex", in |directory|, and
-// standard input at /dev/null.
+// standard input at /dev/null unless |options| say otherwise.
 struct Outcome {
   int status = 0;  // 128 plus the signal's number when one ended it.
   std::string out = "";

@@ -63,23 +63,15 @@ struct Peak {
   long kib = 0;  // Peak resident size.
 };
 
-// Runs the binary in |directory|, its standard output on a pipe.
+// Runs the binary in |directory| under peak_rss, its standard output on a
+// pipe.
 Peak measure(const std::string& directory,
              const std::vector<std::string>& args) {
-  std::string command =
-      "cd '" + directory + "' && '" PEAK_RSS_BINARY "' '" MORVEX_BINARY "'";
-  for (const std::string& arg : args) {
-    command += " '" + arg + "'";
-  }
+  Outcome report = runMorvex(args, directory, {.wrapper = PEAK_RSS_BINARY});
   Peak peak;
-  FILE* report = ::popen(command.c_str(), "r");
-  if (!report) {
-    ADD_FAILURE() << "cannot run " << command;
-    return peak;
-  }
-  EXPECT_EQ(3, std::fscanf(report, "%d %llu %ld", &peak.status, &peak.written,
-                           &peak.kib));
-  EXPECT_EQ(0, ::pclose(report));
+  EXPECT_EQ(3, std::sscanf(report.out.c_str(), "%d %llu %ld", &peak.status,
+                           &peak.written, &peak.kib));
+  EXPECT_EQ(0, report.status);
   return peak;
 }
 

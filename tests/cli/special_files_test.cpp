@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,34 +15,6 @@
 #include "tests/test_support.h"
 
 namespace {
-
-// Sets an environment variable for the length of a scope; the binary
-// inherits it.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) {
-      old_ = old;
-    }
-    hadOld_ = old != nullptr;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    if (hadOld_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_;
-};
 
 // A FIFO at |path| fed |bytes| from a thread of its own, as a shell's
 // process substitution would feed it, until the object goes.
@@ -77,10 +48,11 @@ class FedFifo {
 
 // Runs the binary on database.pdb in |dir|, a FIFO fed |bytes|.
 Outcome runOnFifo(const TempDir& dir, const std::string& bytes,
-                  std::vector<std::string> args) {
+                  std::vector<std::string> args,
+                  const RunOptions& options = {}) {
   FedFifo fifo(dir.path() + "/database.pdb", bytes);
   args.insert(args.begin() + 1, "database.pdb");
-  return runMorvex(args, dir.path());
+  return runMorvex(args, dir.path(), options);
 }
 
 std::string example(const char* name) {
@@ -96,8 +68,8 @@ class CopyDirectory {
     std::filesystem::create_directory(path_);
   }
   bool empty() const { return std::filesystem::is_empty(path_); }
-  // The binary and the test's own temporary files go there meanwhile.
-  ScopedEnvironment use() const { return ScopedEnvironment("TMPDIR", path_); }
+  // Options that send the binary's copies there.
+  RunOptions use() const { return {.environment = {{"TMPDIR", path_}}}; }
 
  private:
   TempDir scratch_;
@@ -123,10 +95,8 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
     args.insert(args.begin() + 1, "database.pdb");
     fromFile.write("database.pdb", example(c.database));
     Outcome expected = runMorvex(args, fromFile.path());
-    {
-      ScopedEnvironment tmpdir = copies.use();
-      EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args));
-    }
+    EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args,
+                                  copies.use()));
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       std::string file = "/" + c.args[1] + ".txt";
@@ -141,51 +111,45 @@ TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
   CopyDirectory copies;
   TempDir dir;
   std::string memos = example("MemoDB.pdb");
-  ScopedEnvironment tmpdir = copies.use();
   EXPECT_EQ((Outcome{2, "", "morvex: database.pdb: unsupported .PDB file.\n"}),
-            runOnFifo(dir, "", {"v"}));
+            runOnFifo(dir, "", {"v"}, copies.use()));
   EXPECT_EQ((Outcome{2, "",
                      "morvex: database.pdb: unexpected EOF. The file may be "
                      "broken.\n"}),
-            runOnFifo(dir, memos.substr(0, 80), {"p", "13a7"}));
+            runOnFifo(dir, memos.substr(0, 80), {"p", "13a7"}, copies.use()));
   EXPECT_TRUE(copies.empty());
 }
 
 TEST(SpecialFiles, APipeIsNotOpenedWhenItCannotBeCopied) {
   TempDir dir;
-  FedFifo fifo(dir.path() + "/database.pdb", example("MemoDB.pdb"));
-  std::string line = "cd '" + dir.path() + "' && TMPDIR=/nonexistent/dir '" +
-                     MORVEX_BINARY + "' v database.pdb > out 2> err";
-  int status = std::system(line.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(1, WEXITSTATUS(status));
-  EXPECT_EQ("", readFile(dir.path() + "/out"));
-  EXPECT_EQ("database.pdb: No such file or directory\n",
-            readFile(dir.path() + "/err"));
+  EXPECT_EQ((Outcome{1, "", "database.pdb: No such file or directory\n"}),
+            runOnFifo(dir, example("MemoDB.pdb"), {"v"},
+                      {.environment = {{"TMPDIR", "/nonexistent/dir"}}}));
 }
 
 TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
   TempDir dir;
   std::string memos = example("MemoDB.pdb");
+  const std::string database = dir.path() + "/MemoDB.pdb";
+  // As the shell's >> opens it.
+  auto appended = [&](const std::vector<std::string>& args) {
+    int fd = ::open(database.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    Outcome outcome = runMorvex(args, dir.path(), {.outputFd = fd});
+    ::close(fd);
+    return outcome;
+  };
   for (const char* command : {"v", "p"}) {
     SCOPED_TRACE(command);
     dir.write("MemoDB.pdb", memos);
-    std::string line = std::string("cd '") + dir.path() + "' && '" +
-                       MORVEX_BINARY + "' " + command +
-                       " MemoDB.pdb 13a7 >> MemoDB.pdb 2> err";
-    int status = std::system(line.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(2, WEXITSTATUS(status));
-    EXPECT_EQ(std::string(MORVEX_BINARY) +
-                  ": MemoDB.pdb: can't write to standard output.\n",
-              readFile(dir.path() + "/err"));
-    EXPECT_EQ(memos, readFile(dir.path() + "/MemoDB.pdb"));
+    EXPECT_EQ((Outcome{2, "",
+                       "morvex: MemoDB.pdb: can't write to standard output.\n"}),
+              appended({command, "MemoDB.pdb", "13a7"}));
+    EXPECT_EQ(memos, readFile(database));
   }
   // e does not write to standard output.
-  std::string line = "cd '" + dir.path() + "' && '" + MORVEX_BINARY +
-                     "' e MemoDB.pdb 13a7 >> MemoDB.pdb";
-  EXPECT_EQ(0, std::system(line.c_str()));
-  EXPECT_EQ(memos, readFile(dir.path() + "/MemoDB.pdb"));
+  EXPECT_EQ(0, appended({"e", "MemoDB.pdb", "13a7"}).status);
+  EXPECT_EQ(memos, readFile(database));
   EXPECT_EQ(runMorvex({"p", "MemoDB.pdb", "13a7"}, dir.path()).out,
             readFile(dir.path() + "/13a7.txt"));
 }
