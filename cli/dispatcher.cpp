@@ -49,7 +49,24 @@ void writeErrorLine(std::initializer_list<std::string_view> parts) {
     }
   }
   pieces[count++] = {const_cast<char*>("\n"), 1};
-  while (::writev(STDERR_FILENO, pieces, count) < 0 && errno == EINTR) {
+  iovec* next = pieces;
+  while (count > 0) {
+    ssize_t done = ::writev(STDERR_FILENO, next, count);
+    if (done < 0 && mayWriteAgain(STDERR_FILENO)) {
+      continue;
+    }
+    if (done <= 0) {
+      return;
+    }
+    // A non-blocking descriptor may take part of a long line.
+    std::size_t left = static_cast<std::size_t>(done);
+    for (; count > 0 && left >= next->iov_len; --count, ++next) {
+      left -= next->iov_len;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +58,28 @@ std::string TempDir::write(const std::string& name,
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string unrepeatingText(std::size_t size) {
+  std::minstd_rand next(1);
+  std::string text(size, '\0');
+  for (char& c : text) {
+    c = static_cast<char>(11 + next() % 245);
+  }
+  return text;
+}
+
+testing::AssertionResult sameBytes(const std::string& expected,
+                                   const std::string& actual) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  auto parted = std::mismatch(expected.begin(), expected.end(), actual.begin(),
+                              actual.end());
+  return testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size()
+         << " were expected, first different at byte "
+         << parted.first - expected.begin();
 }
 
 std::unique_ptr<InputFile> openBytes(const std::string& bytes) {

@@ -3,6 +3,8 @@
 #ifndef MORVEX_TESTS_TEST_SUPPORT_H_
 #define MORVEX_TESTS_TEST_SUPPORT_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,18 @@ class TempDir {
 };
 
 std::string readFile(const std::string& path);
+
+// Bytes that never repeat in a period as short as a buffer: a writer that
+// drops or doubles a buffer's worth changes them, which it would not with a
+// text of one repeated byte. They run from 11 to 255, so that there is
+// neither a NUL, which ends a memo, nor a line end, which ends its line in
+// the listing.
+std::string unrepeatingText(std::size_t size);
+
+// Equal byte strings; else where they part, which tells more of a writer's
+// fault than two long strings printed whole.
+testing::AssertionResult sameBytes(const std::string& expected,
+                                   const std::string& actual);
 
 // The bytes as an open database file, with no name left behind.
 std::unique_ptr<InputFile> openBytes(const std::string& bytes);

@@ -1,5 +1,6 @@
-// Databases that arrive through a pipe, and standard output that is the
-// database itself, through the built binary.
+// Databases that arrive through a pipe, standard output that is the
+// database itself, and descriptors that take their bytes slowly, through
+// the built binary.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/output_file.h"
+#include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -152,4 +155,52 @@ TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
   EXPECT_EQ(memos, readFile(database));
   EXPECT_EQ(runMorvex({"p", "MemoDB.pdb", "13a7"}, dir.path()).out,
             readFile(dir.path() + "/13a7.txt"));
+}
+
+TEST(SpecialFiles, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
+  TempDir dir;
+  const std::string text = unrepeatingText(3 * OutputFile::BufferSize + 5);
+  PdbDatabase memos{"MemoDB", {}, {{0, 1, memoData(text)}}};
+  for (std::uint32_t id = 2; id <= 2000; ++id) {
+    memos.records.push_back({0, id, memoData(text.substr(id * 101, 100))});
+  }
+  dir.write("MemoDB.pdb", buildPdb(memos));
+  // A listing that ends in a message, its lines as long as a pipe holds:
+  // the message then meets a full pipe.
+  auto cutToDos = [&](std::size_t firstLength) {
+    PdbDatabase todo{"ToDoDB", {}, {}};
+    todo.records.push_back(
+        {0, 1, toDoData(0xFFFF, 1, text.substr(0, firstLength), "")});
+    todo.records.push_back({0, 2, toDoData(0xFFFF, 1, "ok", "")});
+    todo.records.push_back({0, 3, "\x07"});  // Cut inside its due date.
+    dir.write("ToDoDB.pdb", buildPdb(todo));
+  };
+  int probe[2];
+  ASSERT_EQ(0, ::pipe(probe));
+  const std::size_t capacity =
+      static_cast<std::size_t>(::fcntl(probe[0], F_GETPIPE_SZ));
+  ::close(probe[0]);
+  ::close(probe[1]);
+  cutToDos(0);
+  cutToDos(capacity - runMorvex({"v", "ToDoDB.pdb"}, dir.path()).out.size());
+  const struct {
+    std::vector<std::string> args;
+    Capture capture;
+  } cases[] = {
+      {{"v", "MemoDB.pdb"}, Capture::Pipe},
+      {{"p", "MemoDB.pdb", "1"}, Capture::Pipe},
+      // Standard error shares the pipe.
+      {{"v", "ToDoDB.pdb"}, Capture::OnePipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Outcome expected = runMorvex(c.args, dir.path(), {.capture = c.capture});
+    ASSERT_GT(expected.out.size(), capacity);
+    Outcome late = runMorvex(
+        c.args, dir.path(),
+        {.capture = c.capture, .lateNonBlockingReader = true, .timeout = 60});
+    EXPECT_EQ(expected.status, late.status);
+    EXPECT_EQ(expected.err, late.err);
+    EXPECT_TRUE(sameBytes(expected.out, late.out));
+  }
 }
