@@ -63,12 +63,14 @@ bool InputFile::open(const char* path) {
   ::fstat(fd_, &status);
   device_ = status.st_dev;
   inode_ = status.st_ino;
-  buffer_ = PageBuffer(BufferSize, false);
   // A pipe cannot be read at offsets: what it brings is read once, as it
   // arrives, into a file that can. A regular file costs no call for this.
   if (!S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) < 0 &&
       errno == ESPIPE) {
-    int copy = copyToTemporaryFile(fd_, buffer_.get(), BufferSize);
+    // On the stack: e empties its file only after the copy, and nothing may
+    // fail to be allocated before that.
+    unsigned char buffer[BufferSize];
+    int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer);
     int saved = errno;
     ::close(fd_);
     fd_ = copy;
@@ -95,6 +97,11 @@ bool InputFile::refill() {
   if (atEnd_ || fd_ < 0) {
     atEnd_ = true;
     return false;
+  }
+  // Not at the open: e empties its file first, so that running out of
+  // memory cannot leave the old text there for the new.
+  if (!buffer_.get()) {
+    buffer_ = PageBuffer(BufferSize, false);
   }
   // From the page that holds the next byte, never past the end of its
   // block: the file's block boundaries are the buffer's edges whatever was

@@ -85,7 +85,8 @@ class InputFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
-  // offsets within a page that they have in the page cache.
+  // offsets within a page that they have in the page cache. Allocated by
+  // the first read.
   PageBuffer buffer_;
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.

@@ -145,18 +145,20 @@ void writeRecordFile(InputFile& database, const char* uid) {
   std::string name = std::string(uid) + ".txt";
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
-  // is known not to be the database, and once its buffer is there.
+  // is known not to be the database. And emptied before either buffer is
+  // allocated, so that running out of memory cannot leave an old text for
+  // the host to take as the new one.
   Descriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
   struct stat status;
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
       database.isSameFile(status)) {
     throw ErrorMessage(CannotOpenOutput);
   }
+  if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
+    throw ErrorMessage(CannotOpenOutput);
+  }
   {
     OutputFile out(file.get(), isRegularFile(status));
-    if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
-      throw ErrorMessage(CannotOpenOutput);
-    }
     printRecord(database, parseUniqueID(uid), out);
     finish(out, CannotWriteOutput);
   }

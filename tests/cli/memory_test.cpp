@@ -182,16 +182,10 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         continue;
       }
       EXPECT_EQ(Reported, outcome);
+      // The file is emptied before either buffer is allocated, so that a
+      // host never takes the old text for the new one.
       if (exports) {
-        std::string left = readFile(exported);
-        // The file is emptied only once its buffer is there, and the lookup
-        // of this one record allocates far less than a buffer after that:
-        // a buffer's worth below the least, the file stays as it was.
-        if (below >= OutputFile::BufferSize) {
-          EXPECT_EQ(Old, left);
-        } else {
-          EXPECT_TRUE(left == Old || left.empty()) << left;
-        }
+        EXPECT_EQ("", readFile(exported));
       }
     }
     for (std::size_t limit = least - Buffers; limit > PageSize;
@@ -202,6 +196,9 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         break;
       }
       EXPECT_EQ(Reported, outcome);
+      if (exports) {
+        EXPECT_EQ("", readFile(exported));
+      }
     }
   }
 }
