@@ -63,23 +63,31 @@ bool InputFile::open(const char* path) {
   ::fstat(fd_, &status);
   device_ = status.st_dev;
   inode_ = status.st_ino;
-  // A pipe cannot be read at offsets: what it brings is read once, as it
-  // arrives, into a file that can. A regular file costs no call for this.
-  if (!S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) < 0 &&
-      errno == ESPIPE) {
-    // On the stack: e empties its file only after the copy, and nothing may
-    // fail to be allocated before that.
-    unsigned char buffer[BufferSize];
-    int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer);
-    int saved = errno;
-    ::close(fd_);
-    fd_ = copy;
-    if (fd_ < 0) {
-      errno = saved;
-      return false;
-    }
-    ::fstat(fd_, &status);
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  // A regular file costs no call for this.
+  stream_ = !S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) < 0 &&
+            errno == ESPIPE;
+  return true;
+}
+
+bool InputFile::copyIfStream() {
+  if (!stream_) {
+    return true;
   }
+  // On the stack: e empties its file only after the copy, and nothing may
+  // fail to be allocated before that.
+  unsigned char buffer[BufferSize];
+  int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer);
+  int saved = errno;
+  ::close(fd_);
+  fd_ = copy;
+  stream_ = false;
+  if (fd_ < 0) {
+    errno = saved;
+    return false;
+  }
+  struct stat status = {};
+  ::fstat(fd_, &status);
   size_ = static_cast<std::uint64_t>(status.st_size);
   return true;
 }

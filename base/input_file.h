@@ -32,9 +32,18 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens |path| for reading. On failure returns false with errno set, for
-  // the caller's perror.
+  // Opens |path| for reading, and reads and allocates nothing yet, so that
+  // the caller can compare the file with its other descriptors first
+  // (isSameFile). On failure returns false with errno set, for the caller's
+  // perror. A file that cannot be positioned reads as empty until
+  // copyIfStream has copied it.
   bool open(const char* path);
+
+  // A file that cannot be read at offsets (a pipe, a FIFO, a terminal) is
+  // read once, as it arrives, into a file that can, in $TMPDIR or /tmp, and
+  // read from there; a regular file costs no call for this. On failure
+  // returns false with errno set, for the caller's perror.
+  bool copyIfStream();
 
   // The next byte, 0..255, or EndOfFile when the file has ended or a read
   // failed; that also sets the end-of-file indicator.
@@ -81,6 +90,7 @@ class InputFile {
   std::size_t readDirect(unsigned char* bytes, std::size_t count);
 
   int fd_ = -1;
+  bool stream_ = false;  // It cannot be positioned.
   std::uint64_t size_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;

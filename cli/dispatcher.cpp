@@ -101,16 +101,26 @@ bool isRegularFile(const struct stat& status) {
   return S_ISREG(status.st_mode);
 }
 
-// Runs |command| on standard output.
-template <typename Command>
-void writeToStandardOutput(InputFile& database, Command command) {
+// Whether standard output is a regular file. Raises when it is the database:
+// appended to it, the output would become more of the text being copied,
+// and the database would grow without end; as the database's own pipe, the
+// copy would wait for an end that only its own output could give.
+bool checkStandardOutput(const InputFile& database) {
   struct stat status;
-  bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && isRegularFile(status);
-  // Appended to the database, the output would become more of the text
-  // being copied, and the database would grow without end.
-  if (regular && database.isSameFile(status)) {
+  if (::fstat(STDOUT_FILENO, &status) != 0) {
+    return false;
+  }
+  if ((isRegularFile(status) || S_ISFIFO(status.st_mode)) &&
+      database.isSameFile(status)) {
     throw ErrorMessage(CannotWriteStandardOutput);
   }
+  return isRegularFile(status);
+}
+
+// Runs |command| on standard output, which |regular| tells is a regular
+// file.
+template <typename Command>
+void writeToStandardOutput(bool regular, Command command) {
   OutputFile out(STDOUT_FILENO, regular);
   command(out);
   finish(out, CannotWriteStandardOutput);
@@ -224,14 +234,26 @@ int dispatch(int argc, char** argv) {
       std::perror(path);
       return ExitNotOpened;
     }
+    // On the database as opened, before anything is read or copied from
+    // it: a copy would be another file, and one of the tool's own output
+    // pipe would never end.
+    bool regularOutput = false;
+    if (command != 'e') {
+      regularOutput = checkStandardOutput(database);
+    }
+    if (!database.copyIfStream()) {
+      std::perror(path);
+      return ExitNotOpened;
+    }
     const char* uid = argv[3];
     switch (command) {
       case 'v':
-        writeToStandardOutput(
-            database, [&](OutputFile& out) { listRecords(database, out); });
+        writeToStandardOutput(regularOutput, [&](OutputFile& out) {
+          listRecords(database, out);
+        });
         break;
       case 'p':
-        writeToStandardOutput(database, [&](OutputFile& out) {
+        writeToStandardOutput(regularOutput, [&](OutputFile& out) {
           printRecord(database, parseUniqueID(uid), out);
         });
         break;

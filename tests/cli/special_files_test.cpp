@@ -142,12 +142,28 @@ TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
     ::close(fd);
     return outcome;
   };
-  for (const char* command : {"v", "p"}) {
-    SCOPED_TRACE(command);
+  const struct {
+    std::vector<std::string> args;
+    bool ownPipe;  // Else standard output is appended to the database.
+  } cases[] = {
+      {{"v", "MemoDB.pdb"}, false},
+      {{"p", "MemoDB.pdb", "13a7"}, false},
+      // As in "morvex v /dev/stdout | cat": a copy of the tool's own output
+      // pipe would wait for ever.
+      {{"v", "/dev/stdout"}, true},
+      {{"p", "/dev/stdout", "13a7"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     dir.write("MemoDB.pdb", memos);
+    Outcome outcome = c.ownPipe
+                          ? runMorvex(c.args, dir.path(),
+                                      {.capture = Capture::Pipe, .timeout = 10})
+                          : appended(c.args);
     EXPECT_EQ((Outcome{2, "",
-                       "morvex: MemoDB.pdb: can't write to standard output.\n"}),
-              appended({command, "MemoDB.pdb", "13a7"}));
+                       "morvex: " + c.args[1] +
+                           ": can't write to standard output.\n"}),
+              outcome);
     EXPECT_EQ(memos, readFile(database));
   }
   // e does not write to standard output.
