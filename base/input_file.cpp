@@ -16,8 +16,10 @@ namespace {
 
 // Copies what arrives on |from| into a file with no name, in $TMPDIR or
 // /tmp, through |buffer|; the system removes it when the last descriptor
-// closes. Returns its descriptor, or -1 with errno set.
-int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size) {
+// closes. Once the head is there, a stream that |wanted| refuses ends with
+// it. Returns the copy's descriptor, or -1 with errno set.
+int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
+                        std::size_t headSize, InputFile::HeadCheck wanted) {
   const char* directory = std::getenv("TMPDIR");
   if (!directory || !*directory) {
     directory = "/tmp";
@@ -26,16 +28,32 @@ int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size) {
   if (to < 0) {
     return -1;
   }
+  std::size_t filled = 0;
+  bool headSeen = false;
   for (;;) {
-    ssize_t got = ::read(from, buffer, size);
-    if (got == 0) {
-      return to;
-    }
+    ssize_t got = ::read(from, buffer + filled, size - filled);
     if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (got < 0 || !writeAll(to, buffer, static_cast<std::size_t>(got))) {
+    if (got < 0) {
       break;
+    }
+    filled += static_cast<std::size_t>(got);
+    bool ended = got == 0;
+    if (!headSeen) {
+      // A pipe may bring the head in several reads.
+      if (filled < headSize && !ended) {
+        continue;
+      }
+      headSeen = true;
+      ended = ended || !wanted({buffer, filled});
+    }
+    if (!writeAll(to, buffer, filled)) {
+      break;
+    }
+    filled = 0;
+    if (ended) {
+      return to;
     }
   }
   int saved = errno;
@@ -70,14 +88,14 @@ bool InputFile::open(const char* path) {
   return true;
 }
 
-bool InputFile::copyIfStream() {
+bool InputFile::copyIfStream(std::size_t headSize, HeadCheck wanted) {
   if (!stream_) {
     return true;
   }
   // On the stack: e empties its file only after the copy, and nothing may
   // fail to be allocated before that.
   unsigned char buffer[BufferSize];
-  int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer);
+  int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer, headSize, wanted);
   int saved = errno;
   ::close(fd_);
   fd_ = copy;

@@ -39,11 +39,18 @@ class InputFile {
   // copyIfStream has copied it.
   bool open(const char* path);
 
+  // Tells from the first bytes of a stream whether the rest is worth
+  // copying.
+  using HeadCheck = bool (*)(std::span<const unsigned char> head);
+
   // A file that cannot be read at offsets (a pipe, a FIFO, a terminal) is
   // read once, as it arrives, into a file that can, in $TMPDIR or /tmp, and
-  // read from there; a regular file costs no call for this. On failure
-  // returns false with errno set, for the caller's perror.
-  bool copyIfStream();
+  // read from there; a regular file costs no call for this. |wanted| gets
+  // the stream's first |headSize| bytes, or all of it when it is shorter;
+  // when it refuses them, the copy ends there, so a stream that could never
+  // be read is not copied whole. On failure returns false with errno set,
+  // for the caller's perror.
+  bool copyIfStream(std::size_t headSize, HeadCheck wanted);
 
   // The next byte, 0..255, or EndOfFile when the file has ended or a read
   // failed; that also sets the end-of-file indicator.

@@ -12,6 +12,7 @@
 #include <exception>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "base/input_file.h"
+#include "pdb/database_header.h"
 
 namespace {
 
@@ -241,7 +243,12 @@ int dispatch(int argc, char** argv) {
     if (command != 'e') {
       regularOutput = checkStandardOutput(database);
     }
-    if (!database.copyIfStream()) {
+    // A stream of no known kind is copied only as far as its name, which
+    // the command refuses as it would refuse the whole copy.
+    auto known = [](std::span<const unsigned char> head) {
+      return kindOfHead(head) != DatabaseKind::Unsupported;
+    };
+    if (!database.copyIfStream(NameBytesRead, known)) {
       std::perror(path);
       return ExitNotOpened;
     }

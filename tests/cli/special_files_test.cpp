@@ -3,13 +3,16 @@
 // the built binary.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,28 +20,60 @@
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"
 
+using namespace std::string_literals;
+
 namespace {
 
+// In the calling thread, a reader that gives up early makes a write fail,
+// not the test.
+void ignoreBrokenPipes() {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+}
+
+// Writes |bytes| to |fd|; false when a write fails first.
+bool feed(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Waits until the reader has taken all that the pipe behind |fd| holds, or
+// has gone.
+void waitUntilDrained(int fd) {
+  int held = 0;
+  pollfd writer = {fd, 0, 0};
+  while (::ioctl(fd, FIONREAD, &held) == 0 && held > 0 &&
+         ::poll(&writer, 1, 1) == 0) {
+  }
+}
+
 // A FIFO at |path| fed |bytes| from a thread of its own, as a shell's
-// process substitution would feed it, until the object goes.
+// process substitution would feed it, until the object goes. With
+// |firstPiece|, the reader's first read brings that many bytes alone.
 class FedFifo {
  public:
-  FedFifo(const std::string& path, const std::string& bytes) {
+  FedFifo(const std::string& path, const std::string& bytes,
+          std::size_t firstPiece = 0) {
     std::filesystem::remove(path);
     EXPECT_EQ(0, ::mkfifo(path.c_str(), 0600));
-    feeder_ = std::thread([path, bytes] {
-      // A reader that gives up early makes the write fail, not the test.
-      sigset_t pipeSignal;
-      sigemptyset(&pipeSignal);
-      sigaddset(&pipeSignal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    feeder_ = std::thread([path, bytes, firstPiece] {
+      ignoreBrokenPipes();
       int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-      for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-          break;
-        }
-        done += static_cast<std::size_t>(n);
+      std::string_view rest = bytes;
+      if (fd >= 0 && firstPiece > 0 && feed(fd, rest.substr(0, firstPiece))) {
+        waitUntilDrained(fd);
+        rest.remove_prefix(firstPiece);
+      }
+      if (fd >= 0) {
+        feed(fd, rest);
       }
       ::close(fd);
     });
@@ -49,11 +84,42 @@ class FedFifo {
   std::thread feeder_;
 };
 
+// A pipe fed |head| and then bytes without end, as "yes |" feeds one, until
+// the object goes.
+class EndlessPipe {
+ public:
+  explicit EndlessPipe(const std::string& head) {
+    EXPECT_EQ(0, ::pipe2(fds_, O_CLOEXEC));
+    feeder_ = std::thread([fd = fds_[1], head] {
+      ignoreBrokenPipes();
+      const std::string more = unrepeatingText(64 * 1024);
+      if (feed(fd, head)) {
+        while (feed(fd, more)) {
+        }
+      }
+      ::close(fd);
+    });
+  }
+  EndlessPipe(const EndlessPipe&) = delete;
+  EndlessPipe& operator=(const EndlessPipe&) = delete;
+  // Closing the last reader ends the feeder's writes.
+  ~EndlessPipe() {
+    ::close(fds_[0]);
+    feeder_.join();
+  }
+
+  int readEnd() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread feeder_;
+};
+
 // Runs the binary on database.pdb in |dir|, a FIFO fed |bytes|.
 Outcome runOnFifo(const TempDir& dir, const std::string& bytes,
-                  std::vector<std::string> args,
-                  const RunOptions& options = {}) {
-  FedFifo fifo(dir.path() + "/database.pdb", bytes);
+                  std::vector<std::string> args, const RunOptions& options = {},
+                  std::size_t firstPiece = 0) {
+  FedFifo fifo(dir.path() + "/database.pdb", bytes, firstPiece);
   args.insert(args.begin() + 1, "database.pdb");
   return runMorvex(args, dir.path(), options);
 }
@@ -84,14 +150,20 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
   const struct {
     const char* database;
     std::vector<std::string> args;  // The path goes in after the command.
+    // When not 0, the first read brings this many bytes alone.
+    std::size_t firstPiece = 0;
   } cases[] = {
       {"MemoDB.pdb", {"v"}},          {"ToDoDB.pdb", {"v"}},
       {"AddressDB.pdb", {"v"}},       {"MemoDB.pdb", {"p", "13a7"}},
       {"ToDoDB.pdb", {"p", "2001"}},  {"AddressDB.pdb", {"p", "13ab"}},
       {"MemoDB.pdb", {"p", "1f"}},    {"AddressDB.pdb", {"e", "13aa"}},
+      // The name in two reads: its kind is not told from the first.
+      {"MemoDB.pdb", {"v"}, 3},       {"AddressDB.pdb", {"p", "13ab"}, 9},
+      {"ToDoDB.pdb", {"v"}, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.database) + " " + c.args[0]);
+    SCOPED_TRACE(std::string(c.database) + " " + c.args[0] + " " +
+                 std::to_string(c.firstPiece));
     TempDir fromFile;
     TempDir fromPipe;
     std::vector<std::string> args = c.args;
@@ -99,7 +171,7 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
     fromFile.write("database.pdb", example(c.database));
     Outcome expected = runMorvex(args, fromFile.path());
     EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args,
-                                  copies.use()));
+                                  copies.use(), c.firstPiece));
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       std::string file = "/" + c.args[1] + ".txt";
@@ -121,6 +193,40 @@ TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
                      "broken.\n"}),
             runOnFifo(dir, memos.substr(0, 80), {"p", "13a7"}, copies.use()));
   EXPECT_TRUE(copies.empty());
+}
+
+TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
+  CopyDirectory copies;
+  const struct {
+    std::string head;
+    std::vector<std::string> args;
+  } cases[] = {
+      // As yes(1) writes: no NUL in the name's 16 bytes.
+      {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}},
+      {"DatebookDB\0"s, {"v", "/dev/stdin"}},
+      {"MemoDB2\0"s, {"p", "/dev/stdin", "1"}},
+      {"ToDo\0DB\0"s, {"p", "/dev/stdin", "1"}},
+      {"AddressD\0"s, {"e", "/dev/stdin", "1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.head) + " " + c.args[0]);
+    TempDir dir;
+    EndlessPipe stream(c.head);
+    RunOptions options = copies.use();
+    options.inputFd = stream.readEnd();
+    // A copy without end would fill the disk: the limit fails it first,
+    // and the alarm ends a run that waits.
+    options.fileSizeLimit = std::size_t{64} << 20;
+    options.timeout = 60;
+    EXPECT_EQ(
+        (Outcome{2, "", "morvex: /dev/stdin: unsupported .PDB file.\n"}),
+        runMorvex(c.args, dir.path(), options));
+    EXPECT_TRUE(copies.empty()) << "a copy was left behind";
+    if (c.args[0] == "e") {
+      EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1.txt"));
+      EXPECT_EQ("", readFile(dir.path() + "/1.txt"));
+    }
+  }
 }
 
 TEST(SpecialFiles, APipeIsNotOpenedWhenItCannotBeCopied) {
