@@ -2,6 +2,7 @@
 #include "base/input_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,8 +96,15 @@ bool InputFile::copyIfStream(std::size_t headSize, HeadCheck wanted) {
   // On the stack: e empties its file only after the copy, and nothing may
   // fail to be allocated before that.
   unsigned char buffer[BufferSize];
+  // A size limit below the stream's size fails the copy, as a full disk
+  // does, rather than end the process; past the copy it ends it as before.
+  struct sigaction ignore = {};
+  struct sigaction before;
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
   int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer, headSize, wanted);
   int saved = errno;
+  ::sigaction(SIGXFSZ, &before, nullptr);
   ::close(fd_);
   fd_ = copy;
   stream_ = false;

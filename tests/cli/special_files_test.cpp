@@ -229,6 +229,57 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
   }
 }
 
+TEST(SpecialFiles, ASizeLimitBelowAStreamFailsItsCopy) {
+  // Short memos, whose listing is longer than the database: a limit between
+  // the two lets the copy through and stops the listing.
+  PdbDatabase memos{"MemoDB", {}, {}};
+  for (std::uint32_t id = 1; id <= 2000; ++id) {
+    memos.records.push_back({0, id, memoData(std::to_string(id))});
+  }
+  const std::string database = buildPdb(memos);
+  TempDir dir;
+  dir.write("database.pdb", database);
+  const std::string listing = runMorvex({"v", "database.pdb"}, dir.path()).out;
+  const std::size_t between = (database.size() + listing.size()) / 2;
+  ASSERT_LT(database.size(), between);
+  ASSERT_LT(between, listing.size());
+  const Outcome NotCopied = {1, "", "database.pdb: File too large\n"};
+  // Past the copy, a limit ends the process as it does for a regular file.
+  const Outcome Ended = {128 + SIGXFSZ, listing.substr(0, between), ""};
+  const struct {
+    std::vector<std::string> args;  // The path goes in after the command.
+    bool fromPipe;
+    std::size_t limit;
+    const Outcome& outcome;
+  } cases[] = {
+      {{"v"}, true, database.size() - 1, NotCopied},
+      {{"p", "1"}, true, database.size() / 2, NotCopied},
+      {{"e", "1"}, true, 100, NotCopied},
+      {{"v"}, true, between, Ended},
+      {{"v"}, false, between, Ended},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] +
+                 (c.fromPipe ? " from a pipe, " : " from a file, ") +
+                 std::to_string(c.limit) + " bytes");
+    TempDir run;
+    Outcome outcome;
+    if (c.fromPipe) {
+      outcome = runOnFifo(run, database, c.args, {.fileSizeLimit = c.limit});
+    } else {
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin() + 1, "database.pdb");
+      run.write("database.pdb", database);
+      outcome = runMorvex(args, run.path(), {.fileSizeLimit = c.limit});
+    }
+    EXPECT_EQ(c.outcome.status, outcome.status);
+    EXPECT_EQ(c.outcome.err, outcome.err);
+    EXPECT_TRUE(sameBytes(c.outcome.out, outcome.out));
+    // A database that is not opened leaves e no file.
+    EXPECT_FALSE(std::filesystem::exists(run.path() + "/1.txt"));
+  }
+}
+
 TEST(SpecialFiles, APipeIsNotOpenedWhenItCannotBeCopied) {
   TempDir dir;
   EXPECT_EQ((Outcome{1, "", "database.pdb: No such file or directory\n"}),
