@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,17 +17,47 @@
 
 namespace {
 
-// Copies what arrives on |from| into a file with no name, in $TMPDIR or
-// /tmp, through |buffer|; the system removes it when the last descriptor
-// closes. Once the head is there, a stream that |wanted| refuses ends with
-// it. Returns the copy's descriptor, or -1 with errno set.
+// The answers of open(2) to O_TMPFILE where the file system, or the kernel,
+// has no unnamed files, rather than a failure that any file would meet.
+bool noUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A file in |directory| that nobody else can see and that the system removes
+// when its last descriptor closes; -1 with errno set.
+int openUnnamedFile(const char* directory) {
+  int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || !noUnnamedFiles(errno)) {
+    return fd;
+  }
+  // A fresh name, made exclusively and removed at once, comes to the same,
+  // as in tmpfile(3). It is on the stack, as the copy's buffer is.
+  char name[PATH_MAX];
+  int length = std::snprintf(name, sizeof name, "%s/morvex-XXXXXX", directory);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  fd = ::mkostemp(name, O_CLOEXEC);
+  if (fd >= 0 && ::unlink(name) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+// Copies what arrives on |from| into an unnamed file in $TMPDIR or /tmp,
+// through |buffer|. Once the head is there, a stream that |wanted| refuses
+// ends with it. Returns the copy's descriptor, or -1 with errno set.
 int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
                         std::size_t headSize, InputFile::HeadCheck wanted) {
   const char* directory = std::getenv("TMPDIR");
   if (!directory || !*directory) {
     directory = "/tmp";
   }
-  int to = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int to = openUnnamedFile(directory);
   if (to < 0) {
     return -1;
   }

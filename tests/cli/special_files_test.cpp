@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -195,11 +197,50 @@ TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
   EXPECT_TRUE(copies.empty());
 }
 
+TEST(SpecialFiles, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
+  CopyDirectory copies;
+  const std::string memos = example("MemoDB.pdb");
+  TempDir fromFile;
+  fromFile.write("database.pdb", memos);
+  const Outcome listed = runMorvex({"v", "database.pdb"}, fromFile.path());
+  ASSERT_EQ(0, listed.status);
+  const struct {
+    int error;  // Of open(2) with O_TMPFILE.
+    Outcome outcome;
+    const char* directory = nullptr;  // TMPDIR, when not the copies'.
+  } cases[] = {
+      // A file system without unnamed files, and a kernel that predates
+      // them, which takes the flag for O_DIRECTORY alone.
+      {EOPNOTSUPP, listed},
+      {EISDIR, listed},
+      {EINVAL, listed},
+      // The named file cannot be made either.
+      {EOPNOTSUPP,
+       {1, "", "database.pdb: No such file or directory\n"},
+       "/nonexistent/dir"},
+      // Any other failure is the copy's own.
+      {EACCES, {1, "", "database.pdb: Permission denied\n"}},
+      {ENOSPC, {1, "", "database.pdb: No space left on device\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    TempDir dir;
+    RunOptions options = copies.use();
+    if (c.directory) {
+      options.environment = {{"TMPDIR", c.directory}};
+    }
+    options.unnamedFileError = c.error;
+    EXPECT_EQ(c.outcome, runOnFifo(dir, memos, {"v"}, options));
+    EXPECT_TRUE(copies.empty()) << "a copy was left behind";
+  }
+}
+
 TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
   CopyDirectory copies;
   const struct {
     std::string head;
     std::vector<std::string> args;
+    int unnamedFileError = 0;  // The copy then has a name for a moment.
   } cases[] = {
       // As yes(1) writes: no NUL in the name's 16 bytes.
       {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}},
@@ -207,6 +248,7 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
       {"MemoDB2\0"s, {"p", "/dev/stdin", "1"}},
       {"ToDo\0DB\0"s, {"p", "/dev/stdin", "1"}},
       {"AddressD\0"s, {"e", "/dev/stdin", "1"}},
+      {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}, EOPNOTSUPP},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.head) + " " + c.args[0]);
@@ -214,6 +256,7 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
     EndlessPipe stream(c.head);
     RunOptions options = copies.use();
     options.inputFd = stream.readEnd();
+    options.unnamedFileError = c.unnamedFileError;
     // A copy without end would fill the disk: the limit fails it first,
     // and the alarm ends a run that waits.
     options.fileSizeLimit = std::size_t{64} << 20;
