@@ -260,10 +260,11 @@ Outcome runMorvex(const std::vector<std::string>& args,
     variables.push_back(*variable);
   }
   for (const auto& [name, value] : options.environment) {
-    std::erase_if(variables, [&](const std::string& variable) {
-      return variable.starts_with(name + "=");
+    const std::string prefix = name + "=";
+    std::erase_if(variables, [&prefix](const std::string& variable) {
+      return variable.starts_with(prefix);
     });
-    variables.push_back(name + "=" + value);
+    variables.push_back(prefix + value);
   }
   std::vector<char*> envp;
   for (std::string& v : variables) {
