@@ -131,7 +131,7 @@ bool InputFile::copyIfStream(std::size_t headSize, HeadCheck wanted) {
   // A size limit below the stream's size fails the copy, as a full disk
   // does, rather than end the process; past the copy it ends it as before.
   struct sigaction ignore = {};
-  struct sigaction before;
+  struct sigaction before = {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &before);
   int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer, headSize, wanted);
