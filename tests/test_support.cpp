@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -152,25 +153,32 @@ bool openAs(int fd, const char* path, int flags) {
   return moved;
 }
 
+// The architecture whose system calls refuseUnnamedFiles filters; 0 where
+// it knows none.
+#if defined(__x86_64__)
+constexpr std::uint32_t FilteredArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t FilteredArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t FilteredArchitecture = 0;
+#endif
+
 // Makes every open(2) with O_TMPFILE fail with |error| from here on, the
 // exec included, as on a file system that has no unnamed files. A filter
 // of the system calls, set between fork and exec, leaves the binary as it
 // ships.
-bool refuseUnnamedFiles([[maybe_unused]] int error) {
-#if defined(__x86_64__) || defined(__aarch64__)
-#if defined(__x86_64__)
-  constexpr std::uint32_t NativeArchitecture = AUDIT_ARCH_X86_64;
-#else
-  constexpr std::uint32_t NativeArchitecture = AUDIT_ARCH_AARCH64;
-#endif
-  // The C library opens every file with openat; the flags are its third
-  // argument, and O_TMPFILE fits in their low half, which comes first on
-  // these little-endian machines.
+bool refuseUnnamedFiles(int error) {
+  if (FilteredArchitecture == 0) {
+    return false;
+  }
+  // The C library opens every file with openat, whose flags are its third
+  // argument; O_TMPFILE lies in their low half.
   constexpr std::uint32_t Flags =
-      offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+      offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t) +
+      (std::endian::native == std::endian::big ? sizeof(std::uint32_t) : 0);
   sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NativeArchitecture, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FilteredArchitecture, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
@@ -187,9 +195,6 @@ bool refuseUnnamedFiles([[maybe_unused]] int error) {
   sock_fprog filter = {sizeof program / sizeof program[0], program};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-#else
-  return false;
-#endif
 }
 
 bool setLimit(int resource, std::size_t bytes) {
