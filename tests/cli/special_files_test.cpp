@@ -209,11 +209,9 @@ TEST(SpecialFiles, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
     Outcome outcome;
     const char* directory = nullptr;  // TMPDIR, when not the copies'.
   } cases[] = {
-      // A file system without unnamed files, and a kernel that predates
-      // them, which takes the flag for O_DIRECTORY alone.
-      {EOPNOTSUPP, listed},
-      {EISDIR, listed},
-      {EINVAL, listed},
+      {EOPNOTSUPP, listed},  // A file system without unnamed files.
+      {EISDIR, listed},      // A kernel before them, which sees O_DIRECTORY.
+      {EINVAL, listed},      // A file system that does not know the flag.
       // The named file cannot be made either.
       {EOPNOTSUPP,
        {1, "", "database.pdb: No such file or directory\n"},
