@@ -2,11 +2,14 @@
 #include "base/input_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,28 +17,76 @@
 
 namespace {
 
-// Copies what arrives on |from| into a file with no name, in $TMPDIR or
-// /tmp, through |buffer|; the system removes it when the last descriptor
-// closes. Returns its descriptor, or -1 with errno set.
-int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size) {
+// The answers of open(2) to O_TMPFILE where the file system, or the kernel,
+// has no unnamed files, rather than a failure that any file would meet.
+bool noUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A file in |directory| that nobody else can see and that the system removes
+// when its last descriptor closes; -1 with errno set.
+int openUnnamedFile(const char* directory) {
+  int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || !noUnnamedFiles(errno)) {
+    return fd;
+  }
+  // A fresh name, made exclusively and removed at once, comes to the same,
+  // as in tmpfile(3). It is on the stack, as the copy's buffer is.
+  char name[PATH_MAX];
+  int length = std::snprintf(name, sizeof name, "%s/morvex-XXXXXX", directory);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  fd = ::mkostemp(name, O_CLOEXEC);
+  if (fd >= 0 && ::unlink(name) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+// Copies what arrives on |from| into an unnamed file in $TMPDIR or /tmp,
+// through |buffer|. Once the head is there, a stream that |wanted| refuses
+// ends with it. Returns the copy's descriptor, or -1 with errno set.
+int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
+                        std::size_t headSize, InputFile::HeadCheck wanted) {
   const char* directory = std::getenv("TMPDIR");
   if (!directory || !*directory) {
     directory = "/tmp";
   }
-  int to = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int to = openUnnamedFile(directory);
   if (to < 0) {
     return -1;
   }
+  std::size_t filled = 0;
+  bool headSeen = false;
   for (;;) {
-    ssize_t got = ::read(from, buffer, size);
-    if (got == 0) {
-      return to;
-    }
+    ssize_t got = ::read(from, buffer + filled, size - filled);
     if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (got < 0 || !writeAll(to, buffer, static_cast<std::size_t>(got))) {
+    if (got < 0) {
       break;
+    }
+    filled += static_cast<std::size_t>(got);
+    bool ended = got == 0;
+    if (!headSeen) {
+      // A pipe may bring the head in several reads.
+      if (filled < headSize && !ended) {
+        continue;
+      }
+      headSeen = true;
+      ended = ended || !wanted({buffer, filled});
+    }
+    if (!writeAll(to, buffer, filled)) {
+      break;
+    }
+    filled = 0;
+    if (ended) {
+      return to;
     }
   }
   int saved = errno;
@@ -63,21 +114,38 @@ bool InputFile::open(const char* path) {
   ::fstat(fd_, &status);
   device_ = status.st_dev;
   inode_ = status.st_ino;
-  buffer_ = PageBuffer(BufferSize, false);
-  // A pipe cannot be read at offsets: what it brings is read once, as it
-  // arrives, into a file that can. A regular file costs no call for this.
-  if (!S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) < 0 &&
-      errno == ESPIPE) {
-    int copy = copyToTemporaryFile(fd_, buffer_.get(), BufferSize);
-    int saved = errno;
-    ::close(fd_);
-    fd_ = copy;
-    if (fd_ < 0) {
-      errno = saved;
-      return false;
-    }
-    ::fstat(fd_, &status);
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  // A regular file costs no call for this.
+  stream_ = !S_ISREG(status.st_mode) && ::lseek(fd_, 0, SEEK_CUR) < 0 &&
+            errno == ESPIPE;
+  return true;
+}
+
+bool InputFile::copyIfStream(std::size_t headSize, HeadCheck wanted) {
+  if (!stream_) {
+    return true;
   }
+  // On the stack: e empties its file only after the copy, and nothing may
+  // fail to be allocated before that.
+  unsigned char buffer[BufferSize];
+  // A size limit below the stream's size fails the copy, as a full disk
+  // does, rather than end the process; past the copy it ends it as before.
+  struct sigaction ignore = {};
+  struct sigaction before = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  int copy = copyToTemporaryFile(fd_, buffer, sizeof buffer, headSize, wanted);
+  int saved = errno;
+  ::sigaction(SIGXFSZ, &before, nullptr);
+  ::close(fd_);
+  fd_ = copy;
+  stream_ = false;
+  if (fd_ < 0) {
+    errno = saved;
+    return false;
+  }
+  struct stat status = {};
+  ::fstat(fd_, &status);
   size_ = static_cast<std::uint64_t>(status.st_size);
   return true;
 }
@@ -95,6 +163,11 @@ bool InputFile::refill() {
   if (atEnd_ || fd_ < 0) {
     atEnd_ = true;
     return false;
+  }
+  // Not at the open: e empties its file first, so that running out of
+  // memory cannot leave the old text there for the new.
+  if (!buffer_.get()) {
+    buffer_ = PageBuffer(BufferSize, false);
   }
   // From the page that holds the next byte, never past the end of its
   // block: the file's block boundaries are the buffer's edges whatever was

@@ -32,9 +32,25 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens |path| for reading. On failure returns false with errno set, for
-  // the caller's perror.
+  // Opens |path| for reading, and reads and allocates nothing yet, so that
+  // the caller can compare the file with its other descriptors first
+  // (isSameFile). On failure returns false with errno set, for the caller's
+  // perror. A file that cannot be positioned reads as empty until
+  // copyIfStream has copied it.
   bool open(const char* path);
+
+  // Tells from the first bytes of a stream whether the rest is worth
+  // copying.
+  using HeadCheck = bool (*)(std::span<const unsigned char> head);
+
+  // A file that cannot be read at offsets (a pipe, a FIFO, a terminal) is
+  // read once, as it arrives, into a file that can, in $TMPDIR or /tmp, and
+  // read from there; a regular file costs no call for this. |wanted| gets
+  // the stream's first |headSize| bytes, or all of it when it is shorter;
+  // when it refuses them, the copy ends there, so a stream that could never
+  // be read is not copied whole. On failure returns false with errno set,
+  // for the caller's perror.
+  bool copyIfStream(std::size_t headSize, HeadCheck wanted);
 
   // The next byte, 0..255, or EndOfFile when the file has ended or a read
   // failed; that also sets the end-of-file indicator.
@@ -121,11 +137,13 @@ class InputFile {
   std::span<const unsigned char> bufferedAfterRefill(std::uint64_t limit);
 
   int fd_ = -1;
+  bool stream_ = false;  // It cannot be positioned.
   std::uint64_t size_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
-  // offsets within a page that they have in the page cache.
+  // offsets within a page that they have in the page cache. Allocated by
+  // the first read.
   PageBuffer buffer_;
   std::uint64_t bufferStart_ = 0;  // File offset of buffer_[0].
   std::size_t length_ = 0;         // Valid bytes in buffer_.

@@ -1,6 +1,7 @@
 // The buffer's writes with write(2).
 #include "base/output_file.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
     ssize_t done = ::write(fd, next, count);
-    if (done < 0 && errno == EINTR) {
+    if (done < 0 && mayWriteAgain(fd)) {
       continue;
     }
     if (done <= 0) {
@@ -52,6 +53,22 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(done);
   }
   return true;
+}
+
+bool mayWriteAgain(int fd) {
+  if (errno == EINTR) {
+    return true;
+  }
+  if (errno != EAGAIN) {
+    return false;
+  }
+  // A host may hand over a non-blocking descriptor, or share its own: a
+  // full one means wait, as a blocking one would have waited in the write.
+  pollfd descriptor = {fd, POLLOUT, 0};
+  int ready;
+  while ((ready = ::poll(&descriptor, 1, -1)) < 0 && errno == EINTR) {
+  }
+  return ready > 0;
 }
 
 void OutputFile::send(const char* bytes, std::size_t count) {

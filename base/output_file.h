@@ -10,9 +10,15 @@
 
 #include "base/page_buffer.h"
 
-// Writes all |count| bytes to |fd|, resuming after a signal; false, with
-// errno set, when a write fails.
+// Writes all |count| bytes to |fd|, resuming after a signal and after
+// waiting for a non-blocking descriptor that took no more; false, with errno
+// set, when a write fails.
 bool writeAll(int fd, const void* bytes, std::size_t count);
+
+// Whether a write to |fd| that failed with errno is to be made again: when
+// a signal interrupted it, or when |fd| is non-blocking and would have
+// blocked, once it takes more.
+bool mayWriteAgain(int fd);
 
 // Every flush is a single write(2) of what is buffered, and a failed write
 // is remembered rather than raised, so that the caller decides what to

@@ -12,6 +12,7 @@
 #include <exception>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "base/input_file.h"
+#include "pdb/database_header.h"
 
 namespace {
 
@@ -49,7 +51,24 @@ void writeErrorLine(std::initializer_list<std::string_view> parts) {
     }
   }
   pieces[count++] = {const_cast<char*>("\n"), 1};
-  while (::writev(STDERR_FILENO, pieces, count) < 0 && errno == EINTR) {
+  iovec* next = pieces;
+  while (count > 0) {
+    ssize_t done = ::writev(STDERR_FILENO, next, count);
+    if (done < 0 && mayWriteAgain(STDERR_FILENO)) {
+      continue;
+    }
+    if (done <= 0) {
+      return;
+    }
+    // A non-blocking descriptor may take part of a long line.
+    std::size_t left = static_cast<std::size_t>(done);
+    for (; count > 0 && left >= next->iov_len; --count, ++next) {
+      left -= next->iov_len;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
   }
 }
 
@@ -84,16 +103,26 @@ bool isRegularFile(const struct stat& status) {
   return S_ISREG(status.st_mode);
 }
 
-// Runs |command| on standard output.
-template <typename Command>
-void writeToStandardOutput(InputFile& database, Command command) {
+// Whether standard output is a regular file. Raises when it is the database:
+// appended to it, the output would become more of the text being copied,
+// and the database would grow without end; as the database's own pipe, the
+// copy would wait for an end that only its own output could give.
+bool checkStandardOutput(const InputFile& database) {
   struct stat status;
-  bool regular = ::fstat(STDOUT_FILENO, &status) == 0 && isRegularFile(status);
-  // Appended to the database, the output would become more of the text
-  // being copied, and the database would grow without end.
-  if (regular && database.isSameFile(status)) {
+  if (::fstat(STDOUT_FILENO, &status) != 0) {
+    return false;
+  }
+  if ((isRegularFile(status) || S_ISFIFO(status.st_mode)) &&
+      database.isSameFile(status)) {
     throw ErrorMessage(CannotWriteStandardOutput);
   }
+  return isRegularFile(status);
+}
+
+// Runs |command| on standard output, which |regular| tells is a regular
+// file.
+template <typename Command>
+void writeToStandardOutput(bool regular, Command command) {
   OutputFile out(STDOUT_FILENO, regular);
   command(out);
   finish(out, CannotWriteStandardOutput);
@@ -128,18 +157,20 @@ void writeRecordFile(InputFile& database, const char* uid) {
   std::string name = std::string(uid) + ".txt";
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
-  // is known not to be the database, and once its buffer is there.
+  // is known not to be the database. And emptied before either buffer is
+  // allocated, so that running out of memory cannot leave an old text for
+  // the host to take as the new one.
   Descriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
   struct stat status;
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
       database.isSameFile(status)) {
     throw ErrorMessage(CannotOpenOutput);
   }
+  if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
+    throw ErrorMessage(CannotOpenOutput);
+  }
   {
     OutputFile out(file.get(), isRegularFile(status));
-    if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
-      throw ErrorMessage(CannotOpenOutput);
-    }
     printRecord(database, parseUniqueID(uid), out);
     finish(out, CannotWriteOutput);
   }
@@ -205,14 +236,31 @@ int dispatch(int argc, char** argv) {
       std::perror(path);
       return ExitNotOpened;
     }
+    // On the database as opened, before anything is read or copied from
+    // it: a copy would be another file, and one of the tool's own output
+    // pipe would never end.
+    bool regularOutput = false;
+    if (command != 'e') {
+      regularOutput = checkStandardOutput(database);
+    }
+    // A stream of no known kind is copied only as far as its name, which
+    // the command refuses as it would refuse the whole copy.
+    auto known = [](std::span<const unsigned char> head) {
+      return kindOfHead(head) != DatabaseKind::Unsupported;
+    };
+    if (!database.copyIfStream(NameBytesRead, known)) {
+      std::perror(path);
+      return ExitNotOpened;
+    }
     const char* uid = argv[3];
     switch (command) {
       case 'v':
-        writeToStandardOutput(
-            database, [&](OutputFile& out) { listRecords(database, out); });
+        writeToStandardOutput(regularOutput, [&](OutputFile& out) {
+          listRecords(database, out);
+        });
         break;
       case 'p':
-        writeToStandardOutput(database, [&](OutputFile& out) {
+        writeToStandardOutput(regularOutput, [&](OutputFile& out) {
           printRecord(database, parseUniqueID(uid), out);
         });
         break;

@@ -1,14 +1,13 @@
 // Kind detection and the category labels.
 #include "pdb/database_header.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "base/error_message.h"
 
 namespace {
-
-constexpr std::size_t NameBytesRead = 16;
 
 struct KnownName {
   const char* name;
@@ -43,21 +42,30 @@ DatabaseKind kindOfName(const char* name) {
   return DatabaseKind::Unsupported;
 }
 
+DatabaseKind kindOfHead(std::span<const unsigned char> head) {
+  head = head.first(std::min(head.size(), NameBytesRead));
+  // Without a NUL the name is cut off, or of 16 bytes, which no known name
+  // is.
+  if (!std::memchr(head.data(), 0, head.size())) {
+    return DatabaseKind::Unsupported;
+  }
+  return kindOfName(reinterpret_cast<const char*>(head.data()));
+}
+
 DatabaseKind detectKind(InputFile& file) {
-  // One byte more than is read, so that the name always ends in a NUL; a
-  // name of 16 bytes without one matches no known name anyway.
-  char name[NameBytesRead + 1] = {};
-  for (std::size_t i = 0; i < NameBytesRead; ++i) {
+  unsigned char head[NameBytesRead];
+  std::size_t length = 0;
+  while (length < NameBytesRead) {
     int c = file.getByte();
     if (c == InputFile::EndOfFile) {
-      return DatabaseKind::Unsupported;
+      break;
     }
+    head[length++] = static_cast<unsigned char>(c);
     if (c == 0) {
       break;
     }
-    name[i] = static_cast<char>(c);
   }
-  return kindOfName(name);
+  return kindOfHead({head, length});
 }
 
 std::string_view CategoryLabels::label(int category) const {

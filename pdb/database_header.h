@@ -3,6 +3,8 @@
 #ifndef MORVEX_PDB_DATABASE_HEADER_H_
 #define MORVEX_PDB_DATABASE_HEADER_H_
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "base/input_file.h"
@@ -12,6 +14,13 @@ enum class DatabaseKind { Unsupported = 0, Memo = 1, ToDo = 2, Address = 3 };
 // The kind named by a NUL-terminated database name, compared whole and
 // without regard to the case of ASCII letters.
 DatabaseKind kindOfName(const char* name);
+
+// The most bytes of a database name that are read.
+constexpr std::size_t NameBytesRead = 16;
+
+// The kind named by the bytes at the start of a file: at most NameBytesRead
+// of them, up to a NUL; a name that |head| ends inside is Unsupported.
+DatabaseKind kindOfHead(std::span<const unsigned char> head);
 
 // Reads the name at the current position (at most 16 bytes, up to its NUL)
 // and returns its kind; a file that ends first is Unsupported. Raises

@@ -3,11 +3,14 @@
 #ifndef MORVEX_TESTS_TEST_SUPPORT_H_
 #define MORVEX_TESTS_TEST_SUPPORT_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/input_file.h"
@@ -29,6 +32,18 @@ class TempDir {
 };
 
 std::string readFile(const std::string& path);
+
+// Bytes that never repeat in a period as short as a buffer: a writer that
+// drops or doubles a buffer's worth changes them, which it would not with a
+// text of one repeated byte. They run from 11 to 255, so that there is
+// neither a NUL, which ends a memo, nor a line end, which ends its line in
+// the listing.
+std::string unrepeatingText(std::size_t size);
+
+// Equal byte strings; else where they part, which tells more of a writer's
+// fault than two long strings printed whole.
+testing::AssertionResult sameBytes(const std::string& expected,
+                                   const std::string& actual);
 
 // The bytes as an open database file, with no name left behind.
 std::unique_ptr<InputFile> openBytes(const std::string& bytes);
@@ -58,9 +73,32 @@ struct RunOptions {
   // With Capture::Files, standard output goes here instead, and is not
   // read back.
   const char* outputPath = nullptr;
-  // The child's RLIMIT_DATA in bytes, set before the binary starts; 0 for
-  // the limit of this process.
+  // With Capture::Files, this descriptor of the caller's becomes standard
+  // output instead, and is not read back.
+  int outputFd = -1;
+  // A descriptor of the caller's that becomes standard input instead of
+  // /dev/null.
+  int inputFd = -1;
+  // With Capture::Pipe or Capture::OnePipe, the binary gets the pipe
+  // non-blocking, and it is read only once it is full or the binary has
+  // ended, as a host that falls behind reads it.
+  bool lateNonBlockingReader = false;
+  // The child's RLIMIT_DATA and RLIMIT_FSIZE in bytes, set before the
+  // binary starts; 0 for the limit of this process.
   std::size_t dataLimit = 0;
+  std::size_t fileSizeLimit = 0;
+  // Variables set for the binary, over the environment of this process.
+  std::vector<std::pair<std::string, std::string>> environment = {};
+  // When not 0, the system refuses the binary every unnamed file (open(2)
+  // with O_TMPFILE) with this errno, as a file system without them does.
+  int unnamedFileError = 0;
+  // A program that the binary runs under, given the binary's path and the
+  // arguments, as peak_rss takes them: the binary's argv[0] is then its
+  // path, and what is captured is the program's.
+  const char* wrapper = nullptr;
+  // When not 0, the seconds after which SIGALRM ends the binary, so that a
+  // run that would wait for ever fails instead of hanging the suite.
+  unsigned timeout = 0;
   // With Capture::Files, standard error goes here instead (/dev/full, say),
   // and is not read back.
   const char* errorPath = nullptr;
@@ -70,7 +108,7 @@ struct RunOptions {
 };
 
 // One run of the built binary, with argv[0] "morvex", in |directory|, and
-// standard input at /dev/null.
+// standard input at /dev/null unless |options| say otherwise.
 struct Outcome {
   int status = 0;  // 128 plus the signal's number when one ended it.
   std::string out = "";

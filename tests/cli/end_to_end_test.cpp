@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <string>
 
@@ -20,35 +18,6 @@ using namespace std::string_literals;
 namespace {
 
 using fixtures::UsageText;
-
-// Bytes that never repeat in a period as short as a buffer: a writer that
-// drops or doubles a buffer's worth changes them, which it would not with a
-// text of one repeated byte. They run from 11 to 255, so that there is
-// neither a NUL, which ends a memo, nor a line end, which ends its line in
-// the listing.
-std::string unrepeatingText(std::size_t size) {
-  std::minstd_rand next(1);
-  std::string text(size, '\0');
-  for (char& c : text) {
-    c = static_cast<char>(11 + next() % 245);
-  }
-  return text;
-}
-
-// Equal byte strings; else where they part, which tells more of a writer's
-// fault than two long strings printed whole.
-testing::AssertionResult sameBytes(const std::string& expected,
-                                   const std::string& actual) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  auto parted = std::mismatch(expected.begin(), expected.end(), actual.begin(),
-                              actual.end());
-  return testing::AssertionFailure()
-         << actual.size() << " bytes where " << expected.size()
-         << " were expected, first different at byte "
-         << parted.first - expected.begin();
-}
 
 class EndToEnd : public testing::Test {
  protected:

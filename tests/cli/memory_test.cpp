@@ -63,23 +63,15 @@ struct Peak {
   long kib = 0;  // Peak resident size.
 };
 
-// Runs the binary in |directory|, its standard output on a pipe.
+// Runs the binary in |directory| under peak_rss, its standard output on a
+// pipe.
 Peak measure(const std::string& directory,
              const std::vector<std::string>& args) {
-  std::string command =
-      "cd '" + directory + "' && '" PEAK_RSS_BINARY "' '" MORVEX_BINARY "'";
-  for (const std::string& arg : args) {
-    command += " '" + arg + "'";
-  }
+  Outcome report = runMorvex(args, directory, {.wrapper = PEAK_RSS_BINARY});
   Peak peak;
-  FILE* report = ::popen(command.c_str(), "r");
-  if (!report) {
-    ADD_FAILURE() << "cannot run " << command;
-    return peak;
-  }
-  EXPECT_EQ(3, std::fscanf(report, "%d %llu %ld", &peak.status, &peak.written,
-                           &peak.kib));
-  EXPECT_EQ(0, ::pclose(report));
+  EXPECT_EQ(3, std::sscanf(report.out.c_str(), "%d %llu %ld", &peak.status,
+                           &peak.written, &peak.kib));
+  EXPECT_EQ(0, report.status);
   return peak;
 }
 
@@ -190,16 +182,10 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         continue;
       }
       EXPECT_EQ(Reported, outcome);
+      // The file is emptied before either buffer is allocated, so that a
+      // host never takes the old text for the new one.
       if (exports) {
-        std::string left = readFile(exported);
-        // The file is emptied only once its buffer is there, and the lookup
-        // of this one record allocates far less than a buffer after that:
-        // a buffer's worth below the least, the file stays as it was.
-        if (below >= OutputFile::BufferSize) {
-          EXPECT_EQ(Old, left);
-        } else {
-          EXPECT_TRUE(left == Old || left.empty()) << left;
-        }
+        EXPECT_EQ("", readFile(exported));
       }
     }
     for (std::size_t limit = least - Buffers; limit > PageSize;
@@ -210,6 +196,9 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         break;
       }
       EXPECT_EQ(Reported, outcome);
+      if (exports) {
+        EXPECT_EQ("", readFile(exported));
+      }
     }
   }
 }

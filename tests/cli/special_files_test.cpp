@@ -1,70 +1,81 @@
-// Databases that arrive through a pipe, and standard output that is the
-// database itself, through the built binary.
+// Databases that arrive through a pipe, standard output that is the
+// database itself, and descriptors that take their bytes slowly, through
+// the built binary.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/output_file.h"
+#include "tests/pdb_builder.h"
 #include "tests/test_support.h"
+
+using namespace std::string_literals;
 
 namespace {
 
-// Sets an environment variable for the length of a scope; the binary
-// inherits it.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) {
-      old_ = old;
-    }
-    hadOld_ = old != nullptr;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    if (hadOld_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+// In the calling thread, a reader that gives up early makes a write fail,
+// not the test.
+void ignoreBrokenPipes() {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+}
 
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_;
-};
+// Writes |bytes| to |fd|; false when a write fails first.
+bool feed(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Waits until the reader has taken all that the pipe behind |fd| holds, or
+// has gone.
+void waitUntilDrained(int fd) {
+  int held = 0;
+  pollfd writer = {fd, 0, 0};
+  while (::ioctl(fd, FIONREAD, &held) == 0 && held > 0 &&
+         ::poll(&writer, 1, 1) == 0) {
+  }
+}
 
 // A FIFO at |path| fed |bytes| from a thread of its own, as a shell's
-// process substitution would feed it, until the object goes.
+// process substitution would feed it, until the object goes. With
+// |firstPiece|, the reader's first read brings that many bytes alone.
 class FedFifo {
  public:
-  FedFifo(const std::string& path, const std::string& bytes) {
+  FedFifo(const std::string& path, const std::string& bytes,
+          std::size_t firstPiece = 0) {
     std::filesystem::remove(path);
     EXPECT_EQ(0, ::mkfifo(path.c_str(), 0600));
-    feeder_ = std::thread([path, bytes] {
-      // A reader that gives up early makes the write fail, not the test.
-      sigset_t pipeSignal;
-      sigemptyset(&pipeSignal);
-      sigaddset(&pipeSignal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    feeder_ = std::thread([path, bytes, firstPiece] {
+      ignoreBrokenPipes();
       int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-      for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-          break;
-        }
-        done += static_cast<std::size_t>(n);
+      std::string_view rest = bytes;
+      if (fd >= 0 && firstPiece > 0 && feed(fd, rest.substr(0, firstPiece))) {
+        waitUntilDrained(fd);
+        rest.remove_prefix(firstPiece);
+      }
+      if (fd >= 0) {
+        feed(fd, rest);
       }
       ::close(fd);
     });
@@ -75,12 +86,44 @@ class FedFifo {
   std::thread feeder_;
 };
 
+// A pipe fed |head| and then bytes without end, as "yes |" feeds one, until
+// the object goes.
+class EndlessPipe {
+ public:
+  explicit EndlessPipe(const std::string& head) {
+    EXPECT_EQ(0, ::pipe2(fds_, O_CLOEXEC));
+    feeder_ = std::thread([fd = fds_[1], head] {
+      ignoreBrokenPipes();
+      const std::string more = unrepeatingText(64 * 1024);
+      if (feed(fd, head)) {
+        while (feed(fd, more)) {
+        }
+      }
+      ::close(fd);
+    });
+  }
+  EndlessPipe(const EndlessPipe&) = delete;
+  EndlessPipe& operator=(const EndlessPipe&) = delete;
+  // Closing the last reader ends the feeder's writes.
+  ~EndlessPipe() {
+    ::close(fds_[0]);
+    feeder_.join();
+  }
+
+  int readEnd() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread feeder_;
+};
+
 // Runs the binary on database.pdb in |dir|, a FIFO fed |bytes|.
 Outcome runOnFifo(const TempDir& dir, const std::string& bytes,
-                  std::vector<std::string> args) {
-  FedFifo fifo(dir.path() + "/database.pdb", bytes);
+                  std::vector<std::string> args, const RunOptions& options = {},
+                  std::size_t firstPiece = 0) {
+  FedFifo fifo(dir.path() + "/database.pdb", bytes, firstPiece);
   args.insert(args.begin() + 1, "database.pdb");
-  return runMorvex(args, dir.path());
+  return runMorvex(args, dir.path(), options);
 }
 
 std::string example(const char* name) {
@@ -96,8 +139,8 @@ class CopyDirectory {
     std::filesystem::create_directory(path_);
   }
   bool empty() const { return std::filesystem::is_empty(path_); }
-  // The binary and the test's own temporary files go there meanwhile.
-  ScopedEnvironment use() const { return ScopedEnvironment("TMPDIR", path_); }
+  // Options that send the binary's copies there.
+  RunOptions use() const { return {.environment = {{"TMPDIR", path_}}}; }
 
  private:
   TempDir scratch_;
@@ -109,24 +152,28 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
   const struct {
     const char* database;
     std::vector<std::string> args;  // The path goes in after the command.
+    // When not 0, the first read brings this many bytes alone.
+    std::size_t firstPiece = 0;
   } cases[] = {
       {"MemoDB.pdb", {"v"}},          {"ToDoDB.pdb", {"v"}},
       {"AddressDB.pdb", {"v"}},       {"MemoDB.pdb", {"p", "13a7"}},
       {"ToDoDB.pdb", {"p", "2001"}},  {"AddressDB.pdb", {"p", "13ab"}},
       {"MemoDB.pdb", {"p", "1f"}},    {"AddressDB.pdb", {"e", "13aa"}},
+      // The name in two reads: its kind is not told from the first.
+      {"MemoDB.pdb", {"v"}, 3},       {"AddressDB.pdb", {"p", "13ab"}, 9},
+      {"ToDoDB.pdb", {"v"}, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.database) + " " + c.args[0]);
+    SCOPED_TRACE(std::string(c.database) + " " + c.args[0] + " " +
+                 std::to_string(c.firstPiece));
     TempDir fromFile;
     TempDir fromPipe;
     std::vector<std::string> args = c.args;
     args.insert(args.begin() + 1, "database.pdb");
     fromFile.write("database.pdb", example(c.database));
     Outcome expected = runMorvex(args, fromFile.path());
-    {
-      ScopedEnvironment tmpdir = copies.use();
-      EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args));
-    }
+    EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args,
+                                  copies.use(), c.firstPiece));
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       std::string file = "/" + c.args[1] + ".txt";
@@ -141,51 +188,233 @@ TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
   CopyDirectory copies;
   TempDir dir;
   std::string memos = example("MemoDB.pdb");
-  ScopedEnvironment tmpdir = copies.use();
   EXPECT_EQ((Outcome{2, "", "morvex: database.pdb: unsupported .PDB file.\n"}),
-            runOnFifo(dir, "", {"v"}));
+            runOnFifo(dir, "", {"v"}, copies.use()));
   EXPECT_EQ((Outcome{2, "",
                      "morvex: database.pdb: unexpected EOF. The file may be "
                      "broken.\n"}),
-            runOnFifo(dir, memos.substr(0, 80), {"p", "13a7"}));
+            runOnFifo(dir, memos.substr(0, 80), {"p", "13a7"}, copies.use()));
   EXPECT_TRUE(copies.empty());
+}
+
+TEST(SpecialFiles, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
+  CopyDirectory copies;
+  const std::string memos = example("MemoDB.pdb");
+  TempDir fromFile;
+  fromFile.write("database.pdb", memos);
+  const Outcome listed = runMorvex({"v", "database.pdb"}, fromFile.path());
+  ASSERT_EQ(0, listed.status);
+  const struct {
+    int error;  // Of open(2) with O_TMPFILE.
+    Outcome outcome;
+    const char* directory = nullptr;  // TMPDIR, when not the copies'.
+  } cases[] = {
+      {EOPNOTSUPP, listed},  // A file system without unnamed files.
+      {EISDIR, listed},      // A kernel before them, which sees O_DIRECTORY.
+      {EINVAL, listed},      // A file system that does not know the flag.
+      // The named file cannot be made either.
+      {EOPNOTSUPP,
+       {1, "", "database.pdb: No such file or directory\n"},
+       "/nonexistent/dir"},
+      // Any other failure is the copy's own.
+      {EACCES, {1, "", "database.pdb: Permission denied\n"}},
+      {ENOSPC, {1, "", "database.pdb: No space left on device\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    TempDir dir;
+    RunOptions options = copies.use();
+    if (c.directory) {
+      options.environment = {{"TMPDIR", c.directory}};
+    }
+    options.unnamedFileError = c.error;
+    EXPECT_EQ(c.outcome, runOnFifo(dir, memos, {"v"}, options));
+    EXPECT_TRUE(copies.empty()) << "a copy was left behind";
+  }
+}
+
+TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
+  CopyDirectory copies;
+  const struct {
+    std::string head;
+    std::vector<std::string> args;
+    int unnamedFileError = 0;  // The copy then has a name for a moment.
+  } cases[] = {
+      // As yes(1) writes: no NUL in the name's 16 bytes.
+      {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}},
+      {"DatebookDB\0"s, {"v", "/dev/stdin"}},
+      {"MemoDB2\0"s, {"p", "/dev/stdin", "1"}},
+      {"ToDo\0DB\0"s, {"p", "/dev/stdin", "1"}},
+      {"AddressD\0"s, {"e", "/dev/stdin", "1"}},
+      {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}, EOPNOTSUPP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.head) + " " + c.args[0]);
+    TempDir dir;
+    EndlessPipe stream(c.head);
+    RunOptions options = copies.use();
+    options.inputFd = stream.readEnd();
+    options.unnamedFileError = c.unnamedFileError;
+    // A copy without end would fill the disk: the limit fails it first,
+    // and the alarm ends a run that waits.
+    options.fileSizeLimit = std::size_t{64} << 20;
+    options.timeout = 60;
+    EXPECT_EQ(
+        (Outcome{2, "", "morvex: /dev/stdin: unsupported .PDB file.\n"}),
+        runMorvex(c.args, dir.path(), options));
+    EXPECT_TRUE(copies.empty()) << "a copy was left behind";
+    if (c.args[0] == "e") {
+      EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1.txt"));
+      EXPECT_EQ("", readFile(dir.path() + "/1.txt"));
+    }
+  }
+}
+
+TEST(SpecialFiles, ASizeLimitBelowAStreamFailsItsCopy) {
+  // Short memos, whose listing is longer than the database: a limit between
+  // the two lets the copy through and stops the listing.
+  PdbDatabase memos{"MemoDB", {}, {}};
+  for (std::uint32_t id = 1; id <= 2000; ++id) {
+    memos.records.push_back({0, id, memoData(std::to_string(id))});
+  }
+  const std::string database = buildPdb(memos);
+  TempDir dir;
+  dir.write("database.pdb", database);
+  const std::string listing = runMorvex({"v", "database.pdb"}, dir.path()).out;
+  const std::size_t between = (database.size() + listing.size()) / 2;
+  ASSERT_LT(database.size(), between);
+  ASSERT_LT(between, listing.size());
+  const Outcome NotCopied = {1, "", "database.pdb: File too large\n"};
+  // Past the copy, a limit ends the process as it does for a regular file.
+  const Outcome Ended = {128 + SIGXFSZ, listing.substr(0, between), ""};
+  const struct {
+    std::vector<std::string> args;  // The path goes in after the command.
+    bool fromPipe;
+    std::size_t limit;
+    const Outcome& outcome;
+  } cases[] = {
+      {{"v"}, true, database.size() - 1, NotCopied},
+      {{"p", "1"}, true, database.size() / 2, NotCopied},
+      {{"e", "1"}, true, 100, NotCopied},
+      {{"v"}, true, between, Ended},
+      {{"v"}, false, between, Ended},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] +
+                 (c.fromPipe ? " from a pipe, " : " from a file, ") +
+                 std::to_string(c.limit) + " bytes");
+    TempDir run;
+    Outcome outcome;
+    if (c.fromPipe) {
+      outcome = runOnFifo(run, database, c.args, {.fileSizeLimit = c.limit});
+    } else {
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin() + 1, "database.pdb");
+      run.write("database.pdb", database);
+      outcome = runMorvex(args, run.path(), {.fileSizeLimit = c.limit});
+    }
+    EXPECT_EQ(c.outcome.status, outcome.status);
+    EXPECT_EQ(c.outcome.err, outcome.err);
+    EXPECT_TRUE(sameBytes(c.outcome.out, outcome.out));
+    // A database that is not opened leaves e no file.
+    EXPECT_FALSE(std::filesystem::exists(run.path() + "/1.txt"));
+  }
 }
 
 TEST(SpecialFiles, APipeIsNotOpenedWhenItCannotBeCopied) {
   TempDir dir;
-  FedFifo fifo(dir.path() + "/database.pdb", example("MemoDB.pdb"));
-  std::string line = "cd '" + dir.path() + "' && TMPDIR=/nonexistent/dir '" +
-                     MORVEX_BINARY + "' v database.pdb > out 2> err";
-  int status = std::system(line.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(1, WEXITSTATUS(status));
-  EXPECT_EQ("", readFile(dir.path() + "/out"));
-  EXPECT_EQ("database.pdb: No such file or directory\n",
-            readFile(dir.path() + "/err"));
+  EXPECT_EQ((Outcome{1, "", "database.pdb: No such file or directory\n"}),
+            runOnFifo(dir, example("MemoDB.pdb"), {"v"},
+                      {.environment = {{"TMPDIR", "/nonexistent/dir"}}}));
 }
 
 TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
   TempDir dir;
   std::string memos = example("MemoDB.pdb");
-  for (const char* command : {"v", "p"}) {
-    SCOPED_TRACE(command);
+  const std::string database = dir.path() + "/MemoDB.pdb";
+  // As the shell's >> opens it.
+  auto appended = [&](const std::vector<std::string>& args) {
+    int fd = ::open(database.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    Outcome outcome = runMorvex(args, dir.path(), {.outputFd = fd});
+    ::close(fd);
+    return outcome;
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool ownPipe;  // Else standard output is appended to the database.
+  } cases[] = {
+      {{"v", "MemoDB.pdb"}, false},
+      {{"p", "MemoDB.pdb", "13a7"}, false},
+      // As in "morvex v /dev/stdout | cat": a copy of the tool's own output
+      // pipe would wait for ever.
+      {{"v", "/dev/stdout"}, true},
+      {{"p", "/dev/stdout", "13a7"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     dir.write("MemoDB.pdb", memos);
-    std::string line = std::string("cd '") + dir.path() + "' && '" +
-                       MORVEX_BINARY + "' " + command +
-                       " MemoDB.pdb 13a7 >> MemoDB.pdb 2> err";
-    int status = std::system(line.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(2, WEXITSTATUS(status));
-    EXPECT_EQ(std::string(MORVEX_BINARY) +
-                  ": MemoDB.pdb: can't write to standard output.\n",
-              readFile(dir.path() + "/err"));
-    EXPECT_EQ(memos, readFile(dir.path() + "/MemoDB.pdb"));
+    Outcome outcome = c.ownPipe
+                          ? runMorvex(c.args, dir.path(),
+                                      {.capture = Capture::Pipe, .timeout = 10})
+                          : appended(c.args);
+    EXPECT_EQ((Outcome{2, "",
+                       "morvex: " + c.args[1] +
+                           ": can't write to standard output.\n"}),
+              outcome);
+    EXPECT_EQ(memos, readFile(database));
   }
   // e does not write to standard output.
-  std::string line = "cd '" + dir.path() + "' && '" + MORVEX_BINARY +
-                     "' e MemoDB.pdb 13a7 >> MemoDB.pdb";
-  EXPECT_EQ(0, std::system(line.c_str()));
-  EXPECT_EQ(memos, readFile(dir.path() + "/MemoDB.pdb"));
+  EXPECT_EQ(0, appended({"e", "MemoDB.pdb", "13a7"}).status);
+  EXPECT_EQ(memos, readFile(database));
   EXPECT_EQ(runMorvex({"p", "MemoDB.pdb", "13a7"}, dir.path()).out,
             readFile(dir.path() + "/13a7.txt"));
+}
+
+TEST(SpecialFiles, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
+  TempDir dir;
+  const std::string text = unrepeatingText(3 * OutputFile::BufferSize + 5);
+  PdbDatabase memos{"MemoDB", {}, {{0, 1, memoData(text)}}};
+  for (std::uint32_t id = 2; id <= 2000; ++id) {
+    memos.records.push_back({0, id, memoData(text.substr(id * 101, 100))});
+  }
+  dir.write("MemoDB.pdb", buildPdb(memos));
+  // A listing that ends in a message, its lines as long as a pipe holds:
+  // the message then meets a full pipe.
+  auto cutToDos = [&](std::size_t firstLength) {
+    PdbDatabase todo{"ToDoDB", {}, {}};
+    todo.records.push_back(
+        {0, 1, toDoData(0xFFFF, 1, text.substr(0, firstLength), "")});
+    todo.records.push_back({0, 2, toDoData(0xFFFF, 1, "ok", "")});
+    todo.records.push_back({0, 3, "\x07"});  // Cut inside its due date.
+    dir.write("ToDoDB.pdb", buildPdb(todo));
+  };
+  int probe[2];
+  ASSERT_EQ(0, ::pipe(probe));
+  const std::size_t capacity =
+      static_cast<std::size_t>(::fcntl(probe[0], F_GETPIPE_SZ));
+  ::close(probe[0]);
+  ::close(probe[1]);
+  cutToDos(0);
+  cutToDos(capacity - runMorvex({"v", "ToDoDB.pdb"}, dir.path()).out.size());
+  const struct {
+    std::vector<std::string> args;
+    Capture capture;
+  } cases[] = {
+      {{"v", "MemoDB.pdb"}, Capture::Pipe},
+      {{"p", "MemoDB.pdb", "1"}, Capture::Pipe},
+      // Standard error shares the pipe.
+      {{"v", "ToDoDB.pdb"}, Capture::OnePipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Outcome expected = runMorvex(c.args, dir.path(), {.capture = c.capture});
+    ASSERT_GT(expected.out.size(), capacity);
+    Outcome late = runMorvex(
+        c.args, dir.path(),
+        {.capture = c.capture, .lateNonBlockingReader = true, .timeout = 60});
+    EXPECT_EQ(expected.status, late.status);
+    EXPECT_EQ(expected.err, late.err);
+    EXPECT_TRUE(sameBytes(expected.out, late.out));
+  }
 }

@@ -44,6 +44,28 @@ TEST(DatabaseHeader, DetectionReadsAtMostSixteenBytesAndRaisesNothing) {
   EXPECT_EQ('x', file->getByte());
 }
 
+TEST(DatabaseHeader, AHeadNamesTheKindThatDetectionFinds) {
+  const struct {
+    std::string bytes;
+    DatabaseKind kind;
+  } cases[] = {
+      {"MemoDB\0"s, DatabaseKind::Memo},
+      {"addressdb\0junk"s, DatabaseKind::Address},
+      {"ToDoDB\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s, DatabaseKind::ToDo},
+      {"ToDoDB", DatabaseKind::Unsupported},  // Cut off before its NUL.
+      {"", DatabaseKind::Unsupported},
+      {"MemoDB2\0"s, DatabaseKind::Unsupported},
+      {"MemoDBMemoDBMemo\0"s, DatabaseKind::Unsupported},
+      {"y\ny\ny\ny\ny\ny\ny\ny\ny\ny\n", DatabaseKind::Unsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_EQ(c.kind, kindOfHead({bytes, c.bytes.size()}));
+    EXPECT_EQ(c.kind, detectKind(*openBytes(c.bytes)));
+  }
+}
+
 TEST(DatabaseHeader, LabelsLieFourBytesAfterTheIndex) {
   PdbDatabase database{"MemoDB", {"Unfiled", "", "Sixteen-bytes-xx", "b"}, {}};
   database.records = {{0, 1, "x\0"s}};
