@@ -88,6 +88,16 @@ class InputFile {
     return bufferedAfterRefill(limit);
   }
 
+  // The bytes from |offset| to |end| when the buffer holds all of them, and
+  // null when it does not; nothing is read, and the position stays.
+  const unsigned char* bufferedStretch(std::uint64_t offset,
+                                       std::uint64_t end) const {
+    if (offset >= bufferStart_ && end - bufferStart_ <= length_) {
+      return buffer_.get() + (offset - bufferStart_);
+    }
+    return nullptr;
+  }
+
   // The next |count| bytes, consumed, when all of them are buffered; null,
   // with nothing consumed, when they are not. The number readers decode
   // from here and fall back to read, which tells where the file ended.
