@@ -116,8 +116,8 @@ CategoryColumns makeColumns(const CategoryLabels& labels) {
 // that comes from the index entry alone.
 constexpr std::size_t HeadRoom = 11 + ColumnRoom;
 
-char* putHead(char* p, const RecordEntry& entry,
-              const CategoryColumns& columns) {
+inline char* putHead(char* p, const RecordEntry& entry,
+                     const CategoryColumns& columns) {
   std::uint8_t marks = entry.attributes();
   std::uint32_t uniqueID = entry.uniqueID();
   std::memcpy(p, MarkLetters[marks >> 4].data(), 4);
@@ -133,7 +133,7 @@ char* putHead(char* p, const RecordEntry& entry,
 constexpr std::size_t DateRoom = 16;
 constexpr std::size_t StatusRoom = 12;
 
-char* putDueDate(char* p, std::uint16_t word) {
+inline char* putDueDate(char* p, std::uint16_t word) {
   if (word == NoDueDate) {
     std::memcpy(p, NoDueDateBlank.data(), NoDueDateBlank.size());
     return p + NoDueDateBlank.size();
@@ -149,7 +149,7 @@ char* putDueDate(char* p, std::uint16_t word) {
   return p;
 }
 
-char* putStatus(char* p, std::uint8_t byte) {
+inline char* putStatus(char* p, std::uint8_t byte) {
   Priority priority = decodePriority(byte);
   p[0] = '[';
   p[1] = priority.completed ? 'x' : ' ';
@@ -175,7 +175,7 @@ struct MemoSummary {
 
   static char* fromMemory(const unsigned char* data, std::size_t size,
                           char* p) {
-    return p + scanText<'\n'>(data, size, p);
+    return p + scanPadded<'\n'>(data, size, p);
   }
 
   static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
@@ -194,7 +194,7 @@ struct ToDoSummary {
     p = putStatus(p, data[2]);
     const unsigned char* text = data + NumbersSize;
     std::size_t left = size - NumbersSize;
-    std::size_t line = scanText<'\n'>(text, left, p);
+    std::size_t line = scanPadded<'\n'>(text, left, p);
     p += line;
     if (line == left) {
       return p;
@@ -202,7 +202,7 @@ struct ToDoSummary {
     // The rest of the description, then the note's first byte.
     std::size_t nul = line;
     if (text[line] == '\n') {
-      nul += 1 + scanText<NoStop>(text + line + 1, left - line - 1, nullptr);
+      nul += 1 + scanPadded<NoStop>(text + line + 1, left - line - 1, nullptr);
       if (nul == left) {
         return p;
       }
@@ -232,13 +232,15 @@ struct AddressSummary {
   static constexpr std::size_t SummaryRoom = 1;
 
   // Copies the written form of the text at |text| to |*p| and returns
-  // where the text's NUL lies, or |size| when the text has none.
-  static std::size_t copyWrittenForm(const unsigned char* text, std::size_t size,
-                                 char** p) {
-    std::size_t end = scanText<ReadingSeparator>(text, size, *p);
+  // where the text's NUL lies, or |size| when the text has none. At -O2,
+  // as packages are built, g++ keeps the two copies a call of their own,
+  // which costs a fifth of the listing.
+  [[gnu::always_inline]] static std::size_t copyWrittenForm(
+      const unsigned char* text, std::size_t size, char** p) {
+    std::size_t end = scanPadded<ReadingSeparator>(text, size, *p);
     *p += end;
     if (end < size && text[end] == ReadingSeparator) {
-      end += 1 + scanText<NoStop>(text + end + 1, size - end - 1, nullptr);
+      end += 1 + scanPadded<NoStop>(text + end + 1, size - end - 1, nullptr);
     }
     return end;
   }
@@ -279,12 +281,16 @@ struct AddressSummary {
 template <typename Summary>
 void writeLines(InputFile& file, const RecordIndex& index,
                 const CategoryColumns& columns, OutputFile& out) {
-  // A line written in place holds the head, the record's bytes at most
-  // and what its summary adds, and the newline; a record as long as the
-  // output buffer goes through the file's path instead.
-  constexpr std::size_t LineRoom = HeadRoom + Summary::SummaryRoom + 1;
+  // A line written in place holds the head, the record's bytes at most,
+  // what its summary adds, the newline, and the padding that the last word
+  // copied may cover; a record as long as the output buffer goes through
+  // the file's path instead.
+  constexpr std::size_t LineRoom =
+      HeadRoom + Summary::SummaryRoom + 1 + WordPadding;
   static_assert(LineRoom < OutputFile::BufferSize);
+  static_assert(InputFile::WindowPadding >= WordPadding);
   RecordBounds bounds(index, file.size());
+  InputFile::Window window = file.window();
   for (std::size_t i = 0; i < index.size(); ++i) {
     std::uint64_t offset = index[i].offset();
     std::uint64_t end = bounds.dataEnd(i);
@@ -296,7 +302,7 @@ void writeLines(InputFile& file, const RecordIndex& index,
       continue;
     }
     std::uint64_t size = end - offset;
-    const unsigned char* data = file.bufferedStretch(offset, end);
+    const unsigned char* data = window.stretch(offset, end);
     if (data && size >= Summary::NumbersSize &&
         size <= OutputFile::BufferSize - LineRoom) {
       char* p = putHead(out.room(LineRoom + size), index[i], columns);
@@ -308,6 +314,7 @@ void writeLines(InputFile& file, const RecordIndex& index,
       out.advance(putHead(out.room(HeadRoom), index[i], columns));
       Summary::fromFile(file, end, out);
       out.put('\n');
+      window = file.window();
     }
     out.flush();
   }

@@ -9,14 +9,59 @@
 
 namespace {
 
-// A text longer than this is searched with memchr, which runs through it
-// many times faster.
-constexpr std::size_t LongText = 64;
-
 void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
   if (file.read(bytes, count) != count) {
     throw UnexpectedEOF();
   }
+}
+
+// The texts are scanned eight bytes at a time: most are a few words long,
+// shorter than what a call to memchr costs to set up, and one scan finds
+// the NUL and the stop byte together.
+// A text longer than this is searched with memchr, which runs through it
+// many times faster.
+constexpr std::size_t LongText = 64;
+
+// Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
+// |size| when there is none. With |to|, the bytes before it are copied there
+// too, a word at a time as they are scanned; nothing is written at or past
+// |to| + |size|.
+template <int Stop>
+std::size_t scanText(const unsigned char* from, std::size_t size, char* to) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = loadLittleEndian(from + i);
+    if (to) {
+      std::memcpy(to + i, from + i, 8);
+    }
+    if (std::uint64_t flags = terminatorBytes<Stop>(word)) {
+      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    }
+  }
+  if (i == size) {
+    return size;
+  }
+  if (size >= 8) {
+    // The last eight bytes, less those scanned already: no flag lies among
+    // these, so none above them is false.
+    std::size_t last = size - 8;
+    if (to) {
+      std::memcpy(to + last, from + last, 8);
+    }
+    std::uint64_t flags =
+        terminatorBytes<Stop>(loadLittleEndian(from + last)) >> (8 * (i - last));
+    return flags ? i + static_cast<std::size_t>(std::countr_zero(flags)) / 8
+                 : size;
+  }
+  for (; i < size; ++i) {
+    if (from[i] == 0 || from[i] == Stop) {
+      return i;
+    }
+    if (to) {
+      to[i] = static_cast<char>(from[i]);
+    }
+  }
+  return size;
 }
 
 // Copies bytes to |sink| (or drops them when it is null) up to the first NUL

@@ -1,5 +1,5 @@
-// The scan of a text in memory for its terminator, for the copiers and for
-// the listing's records that lie whole in the reader's buffer.
+// The scan of a text in memory for its terminator, shared by the copiers
+// and by the listing's records that lie whole in the reader's buffer.
 //
 // The texts are scanned eight bytes at a time: most are a few words long,
 // shorter than what a call to memchr costs to set up, and one scan finds
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-// A stop byte for scanText that is never equal to a byte or to EndOfFile:
+// A stop byte for the scans that is never equal to a byte or to EndOfFile:
 // the text ends at its NUL alone.
 constexpr int NoStop = -2;
 
@@ -48,46 +48,30 @@ std::uint64_t terminatorBytes(std::uint64_t word) {
 }
 
 // Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
-// |size| when there is none. With |to|, the bytes before it are copied there
-// too, a word at a time as they are scanned; nothing is written at or past
-// |to| + |size|.
+// |size| when there is none; with |to|, the bytes before it are copied
+// there too. The WordPadding bytes after |from| + |size| must be readable,
+// as those of a record in the reader's window are, and as many after |to| +
+// |size| writable: whole words are read and copied up to the last one, with
+// no byte loop and no second look at the end.
+constexpr std::size_t WordPadding = 8;
+
 template <int Stop>
-[[gnu::always_inline]] inline std::size_t scanText(const unsigned char* from,
-                                                std::size_t size, char* to) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
+inline std::size_t scanPadded(const unsigned char* from, std::size_t size,
+                              char* to) {
+  for (std::size_t i = 0;; i += 8) {
     std::uint64_t word = loadLittleEndian(from + i);
     if (to) {
       std::memcpy(to + i, from + i, 8);
     }
     if (std::uint64_t flags = terminatorBytes<Stop>(word)) {
-      return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      std::size_t end =
+          i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      return end < size ? end : size;
+    }
+    if (i + 8 >= size) {
+      return size;
     }
   }
-  if (i == size) {
-    return size;
-  }
-  if (size >= 8) {
-    // The last eight bytes, less those scanned already: no flag lies among
-    // these, so none above them is false.
-    std::size_t last = size - 8;
-    if (to) {
-      std::memcpy(to + last, from + last, 8);
-    }
-    std::uint64_t flags =
-        terminatorBytes<Stop>(loadLittleEndian(from + last)) >> (8 * (i - last));
-    return flags ? i + static_cast<std::size_t>(std::countr_zero(flags)) / 8
-                 : size;
-  }
-  for (; i < size; ++i) {
-    if (from[i] == 0 || from[i] == Stop) {
-      return i;
-    }
-    if (to) {
-      to[i] = static_cast<char>(from[i]);
-    }
-  }
-  return size;
 }
 
 #endif  // MORVEX_PDB_TEXT_SCAN_H_
