@@ -161,9 +161,10 @@ inline char* putStatus(char* p, std::uint8_t byte) {
 }
 
 // Each summary comes in two forms that write the same bytes. fromMemory
-// takes a record whose data lies whole in the reader's buffer, at least
-// NumbersSize bytes of it, and writes its summary at |p|, which has room
-// for the record's bytes and SummaryRoom more. fromFile reads the record
+// takes a record whose data lies whole in the reader's window, at least
+// NumbersSize bytes of it with the window's padding after them, and writes
+// its summary at |p|, which has room for the record's bytes, SummaryRoom
+// more and the padding. fromFile reads the record
 // from the file's position on, its texts ending at |end|: it is for a
 // record that crosses the buffer's edge, and for one too short to hold its
 // numbers, which then run on into the next record or fail at the file's
@@ -314,6 +315,7 @@ void writeLines(InputFile& file, const RecordIndex& index,
       out.advance(putHead(out.room(HeadRoom), index[i], columns));
       Summary::fromFile(file, end, out);
       out.put('\n');
+      // The stream readers may have read another block.
       window = file.window();
     }
     out.flush();
