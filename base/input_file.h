@@ -8,6 +8,7 @@
 #ifndef MORVEX_BASE_INPUT_FILE_H_
 #define MORVEX_BASE_INPUT_FILE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -102,6 +103,34 @@ class InputFile {
                                   : left};
     }
     return bufferedAfterRefill(limit);
+  }
+
+  // What the buffer holds: |length| bytes of the file from |start| on, and
+  // after them at least WindowPadding bytes that may be read but mean
+  // nothing, so that a scan can read whole words up to the last byte. A
+  // copy stays true until the next read or seek, and a caller that keeps
+  // one in a local variable need not load it again after every store.
+  static constexpr std::size_t WindowPadding = 8;
+  struct Window {
+    const unsigned char* bytes;
+    std::uint64_t start;
+    std::size_t length;
+
+    // The bytes from |offset| to |end| when the window holds all of them,
+    // null when it does not.
+    const unsigned char* stretch(std::uint64_t offset,
+                                 std::uint64_t end) const {
+      if (offset >= start && end - start <= length) {
+        return bytes + (offset - start);
+      }
+      return nullptr;
+    }
+  };
+  // The last bytes of a full buffer are left out of the window: their
+  // padding would lie past its end.
+  Window window() const {
+    return {buffer_.get(), bufferStart_,
+            std::min(length_, BufferSize - WindowPadding)};
   }
 
   // The next |count| bytes, consumed, when all of them are buffered; null,

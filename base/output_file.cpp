@@ -34,9 +34,12 @@ void OutputFile::writeLarge(const char* bytes, std::size_t count) {
   }
 }
 
-void OutputFile::flushBuffer() {
-  send(buffer_.chars(), static_cast<std::size_t>(next_ - buffer_.chars()));
-  next_ = buffer_.chars();
+void OutputFile::flushRest(ssize_t done) {
+  // After an error all of it again: the write fails as before, and send
+  // remembers it.
+  std::size_t sent = done > 0 ? static_cast<std::size_t>(done) : 0;
+  send(buffer_.chars() + sent,
+       static_cast<std::size_t>(next_ - buffer_.chars()) - sent);
 }
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {

@@ -3,6 +3,9 @@
 #ifndef MORVEX_BASE_OUTPUT_FILE_H_
 #define MORVEX_BASE_OUTPUT_FILE_H_
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -75,11 +78,21 @@ class OutputFile {
     return {next_, end_};
   }
 
-  // Hands what is buffered to the descriptor.
+  // Hands what is buffered to the descriptor. The listing flushes every
+  // line, so a write that takes the whole buffer costs nothing more than
+  // the call; the rest of a short write, a signal or a failure go on as
+  // send has them.
   void flush() {
-    if (next_ != buffer_.chars()) {
-      flushBuffer();
+    char* start = buffer_.chars();
+    if (next_ == start) {
+      return;
     }
+    auto count = static_cast<std::size_t>(next_ - start);
+    ssize_t done = failed_ ? 0 : ::write(fd_, start, count);
+    if (done != static_cast<ssize_t>(count)) {
+      flushRest(done);
+    }
+    next_ = start;
   }
 
   // Whether some byte could not be written.
@@ -92,7 +105,8 @@ class OutputFile {
   }
   // A span that does not fit what is left of the buffer.
   void writeLarge(const char* bytes, std::size_t count);
-  void flushBuffer();
+  // Sends what the first write of flush, which wrote |done|, left.
+  void flushRest(ssize_t done);
   void send(const char* bytes, std::size_t count);
 
   int fd_;

@@ -18,9 +18,16 @@
  *   p, to-do     one write(2) for the whole record;
  *   p, memo      large writes straight from the mapping.
  *
- * It trusts the file: offsets, counts and texts of the generated databases
- * are well formed, and only the checks that keep it from reading outside
- * the mapping are made.  It is not a second implementation of morvex.
+ * Its listing is the floor for a listing that honours record ends: the
+ * cheapest C that writes these bytes under the rules morvex keeps for any
+ * file.  Every text stops at its record's end (the next entry's offset, or
+ * the end of the file) as well as at its terminator, and a number is read
+ * only when the file holds it, so a damaged or crafted file cannot make it
+ * read outside the mapping or show one text for many entries.  Beyond
+ * that it trusts the generated databases: it stops with status 1 on an
+ * index out of order, a record longer than its line buffer or a to-do or
+ * address cut inside its numbers, all of which morvex handles.  It is not
+ * a second implementation of morvex.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -59,6 +66,12 @@ static unsigned be16(size_t at) {
 
 static uint32_t be32(size_t at) {
   return (uint32_t)be16(at) << 16 | be16(at + 2);
+}
+
+/* Four bytes shifted together compile to one load and a byte swap. */
+static uint32_t be32raw(const unsigned char* b) {
+  return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 |
+         b[3];
 }
 
 /* ---- output: one write(2) per flushed unit ---------------------------- */
@@ -158,11 +171,15 @@ static size_t entryAt(unsigned i) { return 78 + 8 * (size_t)i; }
 
 /* ---- v ------------------------------------------------------------------ */
 
-/* The listing is written as cheaply as C allows: each line is composed in
- * place in one buffer from tables made once, every text is scanned once,
- * and the line goes out in one write(2).  Every text of the generated files
- * ends in a NUL, and so does the file, which listRecords checks once: no
- * scan needs to test for the end of the mapping. */
+/* The listing is written as cheaply as C allows under the rules the tool
+ * keeps for any file: each line is composed in place in one buffer from
+ * tables made once, every text is scanned once, and the line goes out in
+ * one write(2).  No text is scanned past its record's end, the next entry's
+ * offset (the generated index is ascending, which the loop checks as it
+ * goes) or the end of the file, and no number is read outside the file.
+ * Without these bounds a crafted index could make one long text show once
+ * per entry; a listing that must survive any file pays for them, so this
+ * one does too. */
 
 static char markLetters[16][4];
 static char hexPairs[256][2];
@@ -193,16 +210,14 @@ static void makeTables(void) {
 }
 
 enum { LineRoom = 1 << 16 };
-static char line[LineRoom + 64];
+/* A line holds at most its record's bytes besides the head and the
+ * summary's numbers, marks and space, which fit in the slack; the loop
+ * checks once per record that its bytes fit. */
+static char line[LineRoom + 128];
 
-/* Copies the text from |s| to |e| to |p|; the generated texts are short. */
 static char* copyText(char* p, const unsigned char* s,
                       const unsigned char* e) {
   size_t n = (size_t)(e - s);
-  if (n > LineRoom - (size_t)(p - line)) {
-    fputs("baseline: a text longer than the line buffer\n", stderr);
-    exit(1);
-  }
   memcpy(p, s, n);
   return p + n;
 }
@@ -212,14 +227,28 @@ static char* putSmall(char* p, unsigned v) {
   return p + decimals[v][3];
 }
 
-static char* memoSummary(char* p, const unsigned char* s) {
+/* The cheapest of the one-pass scans was measured for each text: a byte
+ * loop that tests for a byte above the stop bytes first, then a copy, for
+ * the first line; memchr for a NUL further on; a loop that copies as it
+ * scans for the short address texts.
+ *
+ * Each summary gets its record's bytes, from |s| to |end|, and reads its
+ * numbers only when the file holds them. */
+
+static char* memoSummary(char* p, const unsigned char* s,
+                         const unsigned char* end) {
   const unsigned char* e = s;
-  while (*e != 0 && *e != '\n')
+  while (e < end && (*e > '\n' || (*e != 0 && *e != '\n')))
     e++;
   return copyText(p, s, e);
 }
 
-static char* toDoSummary(char* p, const unsigned char* s) {
+static char* toDoSummary(char* p, const unsigned char* s,
+                         const unsigned char* end) {
+  if (db + dbSize - s < 3) {
+    fputs("baseline: a to-do cut short\n", stderr);
+    exit(1);
+  }
   unsigned due = (unsigned)s[0] << 8 | s[1];
   unsigned priority = s[2];
   s += 3;
@@ -244,51 +273,63 @@ static char* toDoSummary(char* p, const unsigned char* s) {
   *p++ = ' ';
 
   const unsigned char* e = s;
-  while (*e != 0 && *e != '\n')
+  while (e < end && (*e > '\n' || (*e != 0 && *e != '\n')))
     e++;
   p = copyText(p, s, e);
+  if (e >= end)
+    return p;
   if (*e == '\n') {
-    while (*e != 0)
-      e++;
+    e = memchr(e, 0, (size_t)(end - e));
+    if (!e)
+      return p;
   }
   /* The note's first byte follows the description's NUL. */
-  if (e + 1 < db + dbSize && e[1] != 0) {
+  if (e + 1 < end && e[1] != 0) {
     memcpy(p, " [Note]", 7);
     p += 7;
   }
   return p;
 }
 
-static char* addressSummary(char* p, const unsigned char* s) {
+/* Copies the written form of the address text at |s| to |*p|: up to the
+ * reading separator or the NUL.  Returns the NUL, or null when the text
+ * has none before |end|. */
+static inline const unsigned char* copyPrimary(char** p,
+                                               const unsigned char* s,
+                                               const unsigned char* end) {
+  char* q = *p;
+  while (s < end && *s > 1)
+    *q++ = (char)*s++;
+  *p = q;
+  if (s < end && *s == 1)
+    return memchr(s, 0, (size_t)(end - s));
+  return s < end ? s : NULL;
+}
+
+static char* addressSummary(char* p, const unsigned char* s,
+                            const unsigned char* end) {
+  if (db + dbSize - s < 9) {
+    fputs("baseline: an address cut short\n", stderr);
+    exit(1);
+  }
   uint32_t flags = ((uint32_t)s[4] << 24 | (uint32_t)s[5] << 16 |
                     (uint32_t)s[6] << 8 | s[7]) & 0x7ffff;
   s += 9;
   if (flags == 0)
     return p;
-  /* The written form ends at the reading separator or the NUL. */
-  const unsigned char* e = s;
-  while (*e > 1)
-    e++;
-  p = copyText(p, s, e);
-  if ((flags & (flags - 1)) == 0)
-    return p;
-  while (*e != 0)
-    e++;
-  s = e + 1;
-  if (s >= db + dbSize)
+  const unsigned char* e = copyPrimary(&p, s, end);
+  if ((flags & (flags - 1)) == 0 || !e)
     return p;
   *p++ = ' ';
-  e = s;
-  while (*e > 1)
-    e++;
-  return copyText(p, s, e);
+  copyPrimary(&p, e + 1, end);
+  return p;
 }
 
 static void listRecords(enum Kind kind) {
   unsigned count = be16(76);
   size_t labels = entryAt(count) + 4;
-  if (labels + 256 > dbSize || db[dbSize - 1] != 0) {
-    fputs("baseline: no category labels, or no NUL at the end\n", stderr);
+  if (labels + 256 > dbSize) {
+    fputs("baseline: no category labels\n", stderr);
     exit(1);
   }
   size_t width = 0;
@@ -315,8 +356,11 @@ static void listRecords(enum Kind kind) {
 
   for (unsigned i = 0; i < count; i++) {
     const unsigned char* entry = db + entryAt(i);
-    uint32_t offset = (uint32_t)entry[0] << 24 | (uint32_t)entry[1] << 16 |
-                      (uint32_t)entry[2] << 8 | entry[3];
+    size_t offset = be32raw(entry);
+    /* The labels follow the index, so the entry after the last one can be
+     * loaded; its value is not used. */
+    size_t next = i + 1 < count ? be32raw(entry + 8) : dbSize;
+    size_t end = next < dbSize ? next : dbSize;
     unsigned attributes = entry[4];
     char* p = line;
     memcpy(p, markLetters[attributes >> 4], 4);
@@ -326,18 +370,26 @@ static void listRecords(enum Kind kind) {
     memcpy(p + 9, hexPairs[entry[7]], 2);
     memcpy(p + 11, columns[attributes & 15], 32);
     p += 11 + columnLength;
-    if (offset < dbSize) {
+    if (offset < end) {
+      if (end - offset > LineRoom) {
+        fputs("baseline: a record longer than the line buffer\n", stderr);
+        exit(1);
+      }
       switch (kind) {
         case Memo:
-          p = memoSummary(p, db + offset);
+          p = memoSummary(p, db + offset, db + end);
           break;
         case ToDo:
-          p = toDoSummary(p, db + offset);
+          p = toDoSummary(p, db + offset, db + end);
           break;
         default:
-          p = addressSummary(p, db + offset);
+          p = addressSummary(p, db + offset, db + end);
           break;
       }
+    } else if (next < offset && offset < dbSize) {
+      /* Out of order, the end would be the smallest greater offset. */
+      fputs("baseline: an index out of order\n", stderr);
+      exit(1);
     }
     *p++ = '\n';
     writeAll(line, (size_t)(p - line));

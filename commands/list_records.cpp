@@ -13,6 +13,7 @@
 #include "pdb/field_readers.h"
 #include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
+#include "pdb/text_scan.h"
 
 namespace {
 
@@ -115,9 +116,8 @@ CategoryColumns makeColumns(const CategoryLabels& labels) {
 // that comes from the index entry alone.
 constexpr std::size_t HeadRoom = 11 + ColumnRoom;
 
-void writeHead(OutputFile& out, const RecordEntry& entry,
-               const CategoryColumns& columns) {
-  char* p = out.room(HeadRoom);
+inline char* putHead(char* p, const RecordEntry& entry,
+                     const CategoryColumns& columns) {
   std::uint8_t marks = entry.attributes();
   std::uint32_t uniqueID = entry.uniqueID();
   std::memcpy(p, MarkLetters[marks >> 4].data(), 4);
@@ -126,80 +126,200 @@ void writeHead(OutputFile& out, const RecordEntry& entry,
   std::memcpy(p + 7, HexPairs[uniqueID >> 8 & 0xFF].data(), 2);
   std::memcpy(p + 9, HexPairs[uniqueID & 0xFF].data(), 2);
   std::memcpy(p + 11, columns.text[marks & CategoryMask].data(), ColumnRoom);
-  out.advance(p + 11 + columns.length);
+  return p + 11 + columns.length;
 }
 
 // "2031/15/31 " and "[x] 127 " with room for the fixed copies.
 constexpr std::size_t DateRoom = 16;
 constexpr std::size_t StatusRoom = 12;
 
-void writeToDoSummary(InputFile& file, std::uint64_t end, OutputFile& out) {
-  std::uint16_t word = readWord(file);
-  char* p = out.room(DateRoom);
+inline char* putDueDate(char* p, std::uint16_t word) {
   if (word == NoDueDate) {
     std::memcpy(p, NoDueDateBlank.data(), NoDueDateBlank.size());
-    p += NoDueDateBlank.size();
-  } else {
-    DueDate due = decodeDueDate(word);
-    std::memcpy(p, Years[due.year - FirstYear].data(), 4);
-    p[4] = '/';
-    p[5] = due.month < 10 ? ' ' : '1';
-    p[6] = static_cast<char>('0' + due.month % 10);
-    p[7] = '/';
-    p = putSmallDecimal(p + 8, static_cast<unsigned>(due.day));
-    *p++ = ' ';
+    return p + NoDueDateBlank.size();
   }
-  out.advance(p);
-  // The line stays unfinished here when the record stops short of its
-  // priority: there is no priority to show.
-  Priority priority = decodePriority(readByte(file));
-  p = out.room(StatusRoom);
+  DueDate due = decodeDueDate(word);
+  std::memcpy(p, Years[due.year - FirstYear].data(), 4);
+  p[4] = '/';
+  p[5] = due.month < 10 ? ' ' : '1';
+  p[6] = static_cast<char>('0' + due.month % 10);
+  p[7] = '/';
+  p = putSmallDecimal(p + 8, static_cast<unsigned>(due.day));
+  *p++ = ' ';
+  return p;
+}
+
+inline char* putStatus(char* p, std::uint8_t byte) {
+  Priority priority = decodePriority(byte);
   p[0] = '[';
   p[1] = priority.completed ? 'x' : ' ';
   p[2] = ']';
   p[3] = ' ';
   p = putSmallDecimal(p + 4, static_cast<unsigned>(priority.level));
   *p++ = ' ';
-  out.advance(p);
-  if (hasNote(file, copyLine(file, out, end), end)) {
-    out.write(NoteMarker);
-  }
+  return p;
 }
-void writeAddressSummary(InputFile& file, std::uint64_t end,
-                         OutputFile& out) {
-  AddressHead head = readAddressHead(file);
-  // Only texts that the record itself stores: a further copy would run on
-  // into the next record.
-  int stored = storedFieldCount(head.fieldFlags);
-  if (stored == 0) {
-    return;
+
+// Each summary comes in two forms that write the same bytes. fromMemory
+// takes a record whose data lies whole in the reader's window, at least
+// NumbersSize bytes of it with the window's padding after them, and writes
+// its summary at |p|, which has room for the record's bytes, SummaryRoom
+// more and the padding. fromFile reads the record
+// from the file's position on, its texts ending at |end|: it is for a
+// record that crosses the buffer's edge, and for one too short to hold its
+// numbers, which then run on into the next record or fail at the file's
+// end as any read does.
+
+struct MemoSummary {
+  static constexpr std::size_t NumbersSize = 0;
+  static constexpr std::size_t SummaryRoom = 0;
+
+  static char* fromMemory(const unsigned char* data, std::size_t size,
+                          char* p) {
+    return p + scanPadded<'\n'>(data, size, p);
   }
-  if (copyPrimary(file, out, end) != InputFile::EndOfFile && stored >= 2) {
-    out.put(' ');
-    copyPrimary(file, out, end);
+
+  static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
+    copyLine(file, out, end);
   }
-}
+};
+
+struct ToDoSummary {
+  static constexpr std::size_t NumbersSize = 3;
+  static constexpr std::size_t SummaryRoom =
+      DateRoom + StatusRoom + NoteMarker.size();
+
+  static char* fromMemory(const unsigned char* data, std::size_t size,
+                          char* p) {
+    p = putDueDate(p, static_cast<std::uint16_t>(data[0] << 8 | data[1]));
+    p = putStatus(p, data[2]);
+    const unsigned char* text = data + NumbersSize;
+    std::size_t left = size - NumbersSize;
+    std::size_t line = scanPadded<'\n'>(text, left, p);
+    p += line;
+    if (line == left) {
+      return p;
+    }
+    // The rest of the description, then the note's first byte.
+    std::size_t nul = line;
+    if (text[line] == '\n') {
+      nul += 1 + scanPadded<NoStop>(text + line + 1, left - line - 1, nullptr);
+      if (nul == left) {
+        return p;
+      }
+    }
+    if (nul + 1 < left && text[nul + 1] != 0) {
+      std::memcpy(p, NoteMarker.data(), NoteMarker.size());
+      p += NoteMarker.size();
+    }
+    return p;
+  }
+
+  static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
+    std::uint16_t word = readWord(file);
+    out.advance(putDueDate(out.room(DateRoom), word));
+    // The line stays unfinished here when the record stops short of its
+    // priority: there is no priority to show.
+    std::uint8_t byte = readByte(file);
+    out.advance(putStatus(out.room(StatusRoom), byte));
+    if (hasNote(file, copyLine(file, out, end), end)) {
+      out.write(NoteMarker);
+    }
+  }
+};
+
+struct AddressSummary {
+  static constexpr std::size_t NumbersSize = AddressHeadSize;
+  static constexpr std::size_t SummaryRoom = 1;
+
+  // Copies the written form of the text at |text| to |*p| and returns
+  // where the text's NUL lies, or |size| when the text has none. At -O2,
+  // as packages are built, g++ keeps the two copies a call of their own,
+  // which costs a fifth of the listing.
+  [[gnu::always_inline]] static std::size_t copyWrittenForm(
+      const unsigned char* text, std::size_t size, char** p) {
+    std::size_t end = scanPadded<ReadingSeparator>(text, size, *p);
+    *p += end;
+    if (end < size && text[end] == ReadingSeparator) {
+      end += 1 + scanPadded<NoStop>(text + end + 1, size - end - 1, nullptr);
+    }
+    return end;
+  }
+
+  static char* fromMemory(const unsigned char* data, std::size_t size,
+                          char* p) {
+    std::uint32_t flags = decodeLong(data + 4) & AllFieldFlags;
+    if (flags == 0) {
+      return p;
+    }
+    // Only texts that the record itself stores: a further copy would run
+    // on into the next record.
+    const unsigned char* text = data + NumbersSize;
+    std::size_t left = size - NumbersSize;
+    std::size_t nul = copyWrittenForm(text, left, &p);
+    if (nul < left && (flags & (flags - 1)) != 0) {
+      *p++ = ' ';
+      copyWrittenForm(text + nul + 1, left - nul - 1, &p);
+    }
+    return p;
+  }
+
+  static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
+    AddressHead head = readAddressHead(file);
+    int stored = storedFieldCount(head.fieldFlags);
+    if (stored == 0) {
+      return;
+    }
+    if (copyPrimary(file, out, end) != InputFile::EndOfFile && stored >= 2) {
+      out.put(' ');
+      copyPrimary(file, out, end);
+    }
+  }
+};
 
 // The lines of every record, the summary's texts ending where the record's
 // data ends.
-template <typename WriteSummary>
+template <typename Summary>
 void writeLines(InputFile& file, const RecordIndex& index,
-                const CategoryColumns& columns, OutputFile& out,
-                WriteSummary writeSummary) {
+                const CategoryColumns& columns, OutputFile& out) {
+  // A line written in place holds the head, the record's bytes at most,
+  // what its summary adds, the newline, and the padding that the last word
+  // copied may cover; a record as long as the output buffer goes through
+  // the file's path instead.
+  constexpr std::size_t LineRoom =
+      HeadRoom + Summary::SummaryRoom + 1 + WordPadding;
+  static_assert(LineRoom < OutputFile::BufferSize);
+  static_assert(InputFile::WindowPadding >= WordPadding);
   RecordBounds bounds(index, file.size());
+  InputFile::Window window = file.window();
   for (std::size_t i = 0; i < index.size(); ++i) {
-    writeHead(out, index[i], columns);
-    if (!bounds.hasNoData(i)) {
-      file.seek(index[i].offset());
-      writeSummary(file, bounds.end(i), out);
+    std::uint64_t offset = index[i].offset();
+    std::uint64_t end = bounds.dataEnd(i);
+    if (offset >= end) {
+      char* p = putHead(out.room(HeadRoom + 1), index[i], columns);
+      *p++ = '\n';
+      out.advance(p);
+      out.flush();
+      continue;
     }
-    out.put('\n');
+    std::uint64_t size = end - offset;
+    const unsigned char* data = window.stretch(offset, end);
+    if (data && size >= Summary::NumbersSize &&
+        size <= OutputFile::BufferSize - LineRoom) {
+      char* p = putHead(out.room(LineRoom + size), index[i], columns);
+      p = Summary::fromMemory(data, size, p);
+      *p++ = '\n';
+      out.advance(p);
+    } else {
+      file.seek(offset);
+      out.advance(putHead(out.room(HeadRoom), index[i], columns));
+      Summary::fromFile(file, end, out);
+      out.put('\n');
+      // The stream readers may have read another block.
+      window = file.window();
+    }
     out.flush();
   }
-}
-
-void writeMemoSummary(InputFile& file, std::uint64_t end, OutputFile& out) {
-  copyLine(file, out, end);
 }
 
 }  // namespace
@@ -213,13 +333,13 @@ void listRecords(InputFile& file, OutputFile& out) {
   CategoryColumns columns = makeColumns(readCategoryLabels(file));
   switch (kind) {
     case DatabaseKind::Memo:
-      writeLines(file, index, columns, out, writeMemoSummary);
+      writeLines<MemoSummary>(file, index, columns, out);
       break;
     case DatabaseKind::ToDo:
-      writeLines(file, index, columns, out, writeToDoSummary);
+      writeLines<ToDoSummary>(file, index, columns, out);
       break;
     case DatabaseKind::Address:
-      writeLines(file, index, columns, out, writeAddressSummary);
+      writeLines<AddressSummary>(file, index, columns, out);
       break;
     case DatabaseKind::Unsupported:
       break;

@@ -2,14 +2,12 @@
 #include "pdb/field_readers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "base/error_message.h"
+#include "pdb/text_scan.h"
 
 namespace {
-
-constexpr int NoStop = -2;  // Never equal to a byte or to EndOfFile.
 
 void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
   if (file.read(bytes, count) != count) {
@@ -23,37 +21,6 @@ void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
 // A text longer than this is searched with memchr, which runs through it
 // many times faster.
 constexpr std::size_t LongText = 64;
-
-constexpr std::uint64_t LowBits = 0x0101010101010101;
-constexpr std::uint64_t HighBits = 0x8080808080808080;
-
-// The eight bytes at |bytes| with the first one lowest, whatever the
-// machine's byte order, so that the lowest flag below marks the first
-// terminator. Compilers make this one load.
-std::uint64_t loadLittleEndian(const unsigned char* bytes) {
-  return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
-         std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24 |
-         std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
-         std::uint64_t{bytes[6]} << 48 | std::uint64_t{bytes[7]} << 56;
-}
-
-// The high bit of every byte of |word| below |bound| (at most 0x80). A
-// borrow can flag a byte above one that is below |bound|, never one before
-// it: the lowest flag is exact.
-std::uint64_t bytesBelow(std::uint64_t word, std::uint64_t bound) {
-  return (word - LowBits * bound) & ~word & HighBits;
-}
-
-template <int Stop>
-std::uint64_t terminatorBytes(std::uint64_t word) {
-  if constexpr (Stop == NoStop) {
-    return bytesBelow(word, 1);
-  } else if constexpr (Stop == 1) {
-    return bytesBelow(word, 2);
-  } else {
-    return bytesBelow(word, 1) | bytesBelow(word ^ LowBits * Stop, 1);
-  }
-}
 
 // Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
 // |size| when there is none. With |to|, the bytes before it are copied there

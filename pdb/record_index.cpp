@@ -90,9 +90,16 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
 RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
     : index_(index), fileSize_(fileSize) {
   std::size_t count = index.size();
-  for (std::size_t i = 1; i < count && ascending_; ++i) {
-    ascending_ = index[i - 1].offset() <= index[i].offset();
+  // Without a branch per entry: an index in order, the common case, is
+  // read to its end anyway.
+  std::uint32_t previous = 0;
+  bool ascending = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t offset = index[i].offset();
+    ascending &= previous <= offset;
+    previous = offset;
   }
+  ascending_ = ascending;
   if (ascending_) {
     return;
   }
@@ -113,8 +120,12 @@ RecordBounds::RecordBounds(const RecordIndex& index, std::uint64_t fileSize)
   }
 }
 
-std::uint64_t RecordBounds::endOutOfOrder(std::size_t i) const {
+std::uint64_t RecordBounds::dataEndOutOfOrder(std::size_t i) const {
+  if (sharedLater_[i]) {
+    return 0;
+  }
   auto above =
       std::upper_bound(sorted_.begin(), sorted_.end(), index_[i].offset());
-  return above == sorted_.end() ? fileSize_ : *above;
+  return above == sorted_.end() ? fileSize_
+                                : std::min<std::uint64_t>(*above, fileSize_);
 }

@@ -78,37 +78,22 @@ class RecordBounds {
   // ascending order costs a sorted copy of them.
   RecordBounds(const RecordIndex& index, std::uint64_t fileSize);
 
-  // Whether entry |i| shows no data: its offset lies at or past the end of
-  // the file, or a later entry has the same offset (the last of them keeps
-  // the data).
-  bool hasNoData(std::size_t i) const {
-    std::uint32_t offset = index_[i].offset();
-    if (offset >= fileSize_) {
-      return true;
-    }
-    if (!ascending_) {
-      return sharedLater_[i];
-    }
-    return i + 1 < index_.size() && index_[i + 1].offset() == offset;
-  }
-
   // Where the data of entry |i| ends: at the smallest entry offset above
-  // its own, or at the end of the file.
-  std::uint64_t end(std::size_t i) const {
+  // its own, or at the end of the file, whichever comes first. It is at or
+  // before the entry's offset when the entry shows no data: the offset lies
+  // at or past the end of the file, or a later entry has the same offset
+  // (the last of them keeps the data).
+  std::uint64_t dataEnd(std::size_t i) const {
     if (!ascending_) {
-      return endOutOfOrder(i);
+      return dataEndOutOfOrder(i);
     }
-    std::uint32_t offset = index_[i].offset();
-    for (std::size_t j = i + 1; j < index_.size(); ++j) {
-      if (index_[j].offset() > offset) {
-        return index_[j].offset();
-      }
-    }
-    return fileSize_;
+    std::uint64_t next =
+        i + 1 < index_.size() ? index_[i + 1].offset() : fileSize_;
+    return next < fileSize_ ? next : fileSize_;
   }
 
  private:
-  std::uint64_t endOutOfOrder(std::size_t i) const;
+  std::uint64_t dataEndOutOfOrder(std::size_t i) const;
 
   const RecordIndex& index_;
   std::uint64_t fileSize_;

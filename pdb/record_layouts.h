@@ -46,6 +46,7 @@ bool hasNote(InputFile& file, int firstLineEnd,
 // one text per stored field.
 
 constexpr int AddressFieldCount = 19;
+constexpr std::uint32_t AllFieldFlags = (1u << AddressFieldCount) - 1;
 constexpr int FirstPhoneField = 3;
 constexpr int LastPhoneField = 7;
 constexpr int NoPhoneKind = -1;
@@ -73,7 +74,7 @@ inline AddressHead readAddressHead(InputFile& file) {
 // How many of the 19 fields the record stores. Counted by hand: without a
 // popcount instruction in the target, std::popcount is a library call.
 inline int storedFieldCount(std::uint32_t fieldFlags) {
-  std::uint32_t n = fieldFlags & ((1u << AddressFieldCount) - 1);
+  std::uint32_t n = fieldFlags & AllFieldFlags;
   n -= n >> 1 & 0x55555555;
   n = (n & 0x33333333) + (n >> 2 & 0x33333333);
   n = (n + (n >> 4)) & 0x0F0F0F0F;

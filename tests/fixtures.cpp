@@ -108,7 +108,12 @@ PdbDatabase builtToDos() {
 PdbDatabase builtAddresses() {
   std::vector<std::string> texts;
   for (int i = 0; i < 19; ++i) {
-    texts.push_back("f" + std::to_string(i) + "\x01r");
+    // Appended piece by piece: g++ 12 at -O3 sees a false overlap in the
+    // memcpy of a sum of literals and strings (-Wrestrict).
+    std::string text = "f";
+    text += std::to_string(i);
+    text += "\x01r";
+    texts.push_back(text);
   }
   texts[0] = Yamada + "\x01" + YamadaReading;
   texts[1] = "\x01reading only";

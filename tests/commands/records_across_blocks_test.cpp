@@ -108,3 +108,139 @@ TEST(RecordsAcrossBlocks, PrintAsTheyDoAlone) {
     }
   }
 }
+
+namespace {
+
+// Where the listing's in-memory summaries stop: the reader's window leaves
+// out the padding at the end of a full block.
+constexpr std::size_t WindowEnd = Block - InputFile::WindowPadding;
+
+std::string toDoHead(std::uint16_t dueDate, std::uint8_t priority) {
+  return word(dueDate) + static_cast<char>(priority);
+}
+
+// Phone kinds 0, the flags, and a company offset of 0.
+std::string addressHead(std::uint32_t fieldFlags) {
+  return longWord(0) + longWord(fieldFlags) + '\0';
+}
+
+// Records of every shape the summaries tell apart, each ending at its last
+// byte: texts cut there with or without a terminator, a terminator as the
+// last byte, records too short for their numbers.
+const Kind Shapes[] = {
+    {"MemoDB", "x"},
+    {"MemoDB", "a line\n"},
+    {"MemoDB", "a first line of more than two words\nsecond"},
+    {"MemoDB", "no terminator in all of this memo's bytes, none"},
+    {"MemoDB", "\0"s},
+    {"MemoDB", "exactly15bytes\0"s},
+    {"ToDoDB", "\x81"},
+    {"ToDoDB", "\x81\x02"},
+    {"ToDoDB", "\xff\xff\x85"},
+    {"ToDoDB", toDoHead(dueDate(2011, 3, 9), 3) + "cut description"},
+    {"ToDoDB", toDoHead(dueDate(2011, 3, 9), 3) + "ends in a newline\n"},
+    {"ToDoDB", toDoHead(0xFFFF, 1) + "one\nline after it, cut"},
+    {"ToDoDB", toDoHead(0xFFFF, 1) + "note at the end\0"s},
+    {"ToDoDB", toDoHead(0xFFFF, 0x81) + "empty note\0\0"s},
+    {"ToDoDB", toDoHead(0xFFFF, 2) + "a\nb\0note cut"s},
+    {"ToDoDB", toDoData(dueDate(1999, 12, 31), 0x7F, "two\nlines", "n")},
+    {"AddressDB", "\0\0\0\x01"s},
+    {"AddressDB", "\0\0\0\0\0\0\0\x01"s},
+    {"AddressDB", "\0\0\0\0\0\0\0\x03\0"s},
+    {"AddressDB", addressData(0, 0, {})},
+    {"AddressDB", addressHead(1) + "one field, cut"},
+    {"AddressDB", addressHead(1) + "one field\0not two"s},
+    {"AddressDB", addressHead(3) + "first cut"},
+    {"AddressDB", addressHead(3) + "first\0"s},
+    {"AddressDB", addressHead(3) + "first\x01"},
+    {"AddressDB", addressHead(3) + "first\x01reading cut"},
+    {"AddressDB", addressHead(6) + "\x01r\0second\x01"s},
+    {"AddressDB",
+     addressData(0x21, 1u << 0 | 1u << 2 | 1u << 5,
+                 {"\x8e\x52\x93\x63\x01\x82\xe2\x82\xdc\x82\xdc\x82\xc6",
+                  "a written form longer than a word\x01reading", "03"})},
+};
+
+// What follows a placed record: a letter and the three terminators, so
+// that a scan that ran past the record's end would find a different end,
+// then letters up to a NUL.
+std::string fillerText(std::size_t size) {
+  std::string bytes(size, 'g');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(0x41 + i * 7 % 26);
+  }
+  bytes.replace(1, 3, "\n\x01\0"s);
+  bytes[40] = '\0';
+  return bytes;
+}
+
+// A database of |shape| placed so that it ends at each of |ends|, the
+// offsets relative to a block boundary, each of them one block further;
+// fillers lie between.
+std::string placeAtEnds(const Kind& shape,
+                        const std::vector<std::ptrdiff_t>& ends) {
+  PdbDatabase database{shape.name, Labels, {}};
+  database.records.resize(2 * ends.size() + 1);
+  std::size_t offset = firstRecordOffset(database);
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    std::size_t boundary = (offset / Block + 2) * Block;
+    std::size_t start = boundary + ends[k] - shape.record.size();
+    database.records[2 * k] = {0x40, static_cast<std::uint32_t>(2 * k),
+                               fillerText(start - offset)};
+    database.records[2 * k + 1] = {static_cast<std::uint8_t>(k & 0x13),
+                                   static_cast<std::uint32_t>(0x200 + k),
+                                   shape.record};
+    offset = start + shape.record.size();
+  }
+  database.records.back() = {0, 0xFFFFFF, fillerText(64)};
+  return buildPdb(database);
+}
+
+}  // namespace
+
+// Each record lists the same whether its bytes lie whole in the reader's
+// window, which the summaries read from memory, or run past its end or
+// the block's, which they read from the file: each line is that of the
+// record followed by the bytes that follow it in the file, a record too
+// short for its numbers taking them from there.
+TEST(RecordsAcrossBlocks, EveryShapeListsTheSameOnBothSidesOfTheWindowsEnd) {
+  const auto window = -static_cast<std::ptrdiff_t>(Block - WindowEnd);
+  for (const Kind& shape : Shapes) {
+    SCOPED_TRACE(testing::Message() << shape.name << " record of "
+                                    << shape.record.size() << " bytes");
+    const auto size = static_cast<std::ptrdiff_t>(shape.record.size());
+    std::string placed = placeAtEnds(shape, {window - 1, window, window + 1, -1,
+                                             0, 1, size - 1, size, size + 1});
+    std::vector<PdbEntry> entries = readIndex(placed);
+    std::string expected;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      auto bytesOf = [&](std::size_t j) {
+        std::size_t end =
+            j + 1 < entries.size() ? entries[j + 1].offset : placed.size();
+        return PdbRecord{
+            entries[j].attributes, entries[j].uniqueID,
+            placed.substr(entries[j].offset, end - entries[j].offset)};
+      };
+      // The lines of the record and the two after it, less those of the
+      // two, which end both files alike: a short record among them reads
+      // its numbers from the next, as in the placed file.
+      auto listFrom = [&](std::size_t first) {
+        PdbDatabase alone{shape.name, Labels, {}};
+        for (std::size_t j = first; j < entries.size() && j <= i + 2; ++j) {
+          alone.records.push_back(bytesOf(j));
+        }
+        return listBytes(buildPdb(alone));
+      };
+      CommandResult from = listFrom(i);
+      CommandResult after = listFrom(i + 1);
+      ASSERT_EQ(after.error, from.error) << i;
+      ASSERT_GE(from.out.size(), after.out.size()) << i;
+      std::size_t line = from.out.size() - after.out.size();
+      ASSERT_EQ(after.out, from.out.substr(line)) << i;
+      expected += from.out.substr(0, line);
+    }
+    CommandResult listed = listBytes(placed);
+    EXPECT_EQ("", listed.error);
+    EXPECT_TRUE(expected == listed.out);
+  }
+}

@@ -1,0 +1,77 @@
+// The scan of a text in memory for its terminator, shared by the copiers
+// and by the listing's records that lie whole in the reader's buffer.
+//
+// The texts are scanned eight bytes at a time: most are a few words long,
+// shorter than what a call to memchr costs to set up, and one scan finds
+// the NUL and the stop byte together.
+#ifndef MORVEX_PDB_TEXT_SCAN_H_
+#define MORVEX_PDB_TEXT_SCAN_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// A stop byte for the scans that is never equal to a byte or to EndOfFile:
+// the text ends at its NUL alone.
+constexpr int NoStop = -2;
+
+constexpr std::uint64_t LowBits = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+// The eight bytes at |bytes| with the first one lowest, whatever the
+// machine's byte order, so that the lowest flag below marks the first
+// terminator. Compilers make this one load.
+inline std::uint64_t loadLittleEndian(const unsigned char* bytes) {
+  return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
+         std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24 |
+         std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
+         std::uint64_t{bytes[6]} << 48 | std::uint64_t{bytes[7]} << 56;
+}
+
+// The high bit of every byte of |word| below |bound| (at most 0x80). A
+// borrow can flag a byte above one that is below |bound|, never one before
+// it: the lowest flag is exact.
+inline std::uint64_t bytesBelow(std::uint64_t word, std::uint64_t bound) {
+  return (word - LowBits * bound) & ~word & HighBits;
+}
+
+template <int Stop>
+std::uint64_t terminatorBytes(std::uint64_t word) {
+  if constexpr (Stop == NoStop) {
+    return bytesBelow(word, 1);
+  } else if constexpr (Stop == 1) {
+    return bytesBelow(word, 2);
+  } else {
+    return bytesBelow(word, 1) | bytesBelow(word ^ LowBits * Stop, 1);
+  }
+}
+
+// Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
+// |size| when there is none; with |to|, the bytes before it are copied
+// there too. The WordPadding bytes after |from| + |size| must be readable,
+// as those of a record in the reader's window are, and as many after |to| +
+// |size| writable: whole words are read and copied up to the last one, with
+// no byte loop and no second look at the end.
+constexpr std::size_t WordPadding = 8;
+
+template <int Stop>
+inline std::size_t scanPadded(const unsigned char* from, std::size_t size,
+                              char* to) {
+  for (std::size_t i = 0;; i += 8) {
+    std::uint64_t word = loadLittleEndian(from + i);
+    if (to) {
+      std::memcpy(to + i, from + i, 8);
+    }
+    if (std::uint64_t flags = terminatorBytes<Stop>(word)) {
+      std::size_t end =
+          i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      return end < size ? end : size;
+    }
+    if (i + 8 >= size) {
+      return size;
+    }
+  }
+}
+
+#endif  // MORVEX_PDB_TEXT_SCAN_H_
