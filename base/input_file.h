@@ -8,12 +8,12 @@
 #ifndef MORVEX_BASE_INPUT_FILE_H_
 #define MORVEX_BASE_INPUT_FILE_H_
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include <sys/stat.h>
 
 #include "base/page_buffer.h"
 
@@ -98,9 +98,9 @@ class InputFile {
     std::uint64_t here = bufferStart_ + position_;
     if (position_ < length_ && here < limit) {
       std::size_t left = length_ - position_;
-      return {buffer_.get() + position_,
-              limit - here < left ? static_cast<std::size_t>(limit - here)
-                                  : left};
+      return {
+          buffer_.get() + position_,
+          limit - here < left ? static_cast<std::size_t>(limit - here) : left};
     }
     return bufferedAfterRefill(limit);
   }

@@ -215,8 +215,7 @@ enum { LineRoom = 1 << 16 };
  * checks once per record that its bytes fit. */
 static char line[LineRoom + 128];
 
-static char* copyText(char* p, const unsigned char* s,
-                      const unsigned char* e) {
+static char* copyText(char* p, const unsigned char* s, const unsigned char* e) {
   size_t n = (size_t)(e - s);
   memcpy(p, s, n);
   return p + n;
@@ -294,11 +293,10 @@ static char* toDoSummary(char* p, const unsigned char* s,
 /* Copies the written form of the address text at |s| to |*p|: up to the
  * reading separator or the NUL.  Returns the NUL, or null when the text
  * has none before |end|. */
-static inline const unsigned char* copyPrimary(char** p,
-                                               const unsigned char* s,
+static inline const unsigned char* copyPrimary(char** p, const unsigned char* s,
                                                const unsigned char* end) {
   char* q = *p;
-  while (s < end && *s > 1)
+  while (s<end&& * s> 1)
     *q++ = (char)*s++;
   *p = q;
   if (s < end && *s == 1)
@@ -313,7 +311,8 @@ static char* addressSummary(char* p, const unsigned char* s,
     exit(1);
   }
   uint32_t flags = ((uint32_t)s[4] << 24 | (uint32_t)s[5] << 16 |
-                    (uint32_t)s[6] << 8 | s[7]) & 0x7ffff;
+                    (uint32_t)s[6] << 8 | s[7]) &
+                   0x7ffff;
   s += 9;
   if (flags == 0)
     return p;
@@ -537,12 +536,12 @@ static int printRecord(enum Kind kind, const char* argv0, const char* path,
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    static const char usage[] =
-        "morvex " MORVEX_VERSION " -- PDB-Plugin for QRN\n"
-        "usage:\n"
-        "       morvex v MemoDB.pdb\n"
-        "       morvex e MemoDB.pdb UID\n"
-        "       morvex p MemoDB.pdb UID\n";
+    static const char usage[] = "morvex " MORVEX_VERSION
+                                " -- PDB-Plugin for QRN\n"
+                                "usage:\n"
+                                "       morvex v MemoDB.pdb\n"
+                                "       morvex e MemoDB.pdb UID\n"
+                                "       morvex p MemoDB.pdb UID\n";
     ssize_t done = write(STDERR_FILENO, usage, sizeof usage - 1);
     return done == (ssize_t)(sizeof usage - 1) ? 255 : 1;
   }

@@ -17,21 +17,21 @@
 #include <string_view>
 
 #include "base/error_message.h"
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "cli/version.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
-#include "base/input_file.h"
 #include "pdb/database_header.h"
 
 namespace {
 
-constexpr std::string_view UsageText =
-    "morvex " MORVEX_VERSION " -- PDB-Plugin for QRN\n"
-    "usage:\n"
-    "       morvex v MemoDB.pdb\n"
-    "       morvex e MemoDB.pdb UID\n"
-    "       morvex p MemoDB.pdb UID\n";
+constexpr std::string_view UsageText = "morvex " MORVEX_VERSION
+                                       " -- PDB-Plugin for QRN\n"
+                                       "usage:\n"
+                                       "       morvex v MemoDB.pdb\n"
+                                       "       morvex e MemoDB.pdb UID\n"
+                                       "       morvex p MemoDB.pdb UID\n";
 
 constexpr const char* CannotOpenOutput = "can't open the file.";
 constexpr const char* CannotWriteOutput = "can't write the file.";
@@ -191,9 +191,12 @@ std::uint32_t parseUniqueID(const char* text) {
     ++p;
   }
   auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
     return -1;
   };
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit(p[2]) >= 0) {

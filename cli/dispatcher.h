@@ -9,9 +9,9 @@
 // Exit statuses.
 enum ExitStatus {
   ExitSuccess = 0,
-  ExitUsage = -1,      // The parent sees 255.
-  ExitNotOpened = 1,   // The database cannot be opened.
-  ExitReported = 2,    // Any other line written to standard error.
+  ExitUsage = -1,     // The parent sees 255.
+  ExitNotOpened = 1,  // The database cannot be opened.
+  ExitReported = 2,   // Any other line written to standard error.
 };
 
 // Runs `morvex v FILE`, `morvex e FILE UID` or `morvex p FILE UID` and

@@ -2,8 +2,8 @@
 #ifndef MORVEX_COMMANDS_LIST_RECORDS_H_
 #define MORVEX_COMMANDS_LIST_RECORDS_H_
 
-#include "base/output_file.h"
 #include "base/input_file.h"
+#include "base/output_file.h"
 
 // Writes the line of every record of the database |file|, opened and at its
 // start, to |out|, flushing after each line: the four marks, the unique ID

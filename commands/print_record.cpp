@@ -38,10 +38,10 @@ constexpr std::string_view AddressFieldLabels[AddressFieldCount] = {
 
 // By phone kind. Kinds 8 to 15 have no label.
 constexpr std::string_view PhoneLabels[] = {
-    "\x89\xef\x8e\xd0",                  // 会社 work
-    "\x8e\xa9\x91\xee",                  // 自宅 home
+    "\x89\xef\x8e\xd0",  // 会社 work
+    "\x8e\xa9\x91\xee",  // 自宅 home
     "Fax",
-    "\x82\xbb\x82\xcc\x91\xbc",          // その他 other
+    "\x82\xbb\x82\xcc\x91\xbc",  // その他 other
     "E-Mail",
     "\x91\xe3\x95\x5c\x20",              // 代表 and a space: main
     "\x83\x7c\x83\x50\x83\x78\x83\x8b",  // ポケベル pager
@@ -57,8 +57,8 @@ constexpr std::string_view ReadingSuffix = "";
 constexpr std::size_t LabelWidth = 9;
 
 void writeToDo(InputFile& file, OutputFile& out) {
-  readWord(file);     // The due date is not part of the text.
-  file.getByte();     // Nor is the priority; a missing one is no error.
+  readWord(file);  // The due date is not part of the text.
+  file.getByte();  // Nor is the priority; a missing one is no error.
   out.put('[');
   copyString(file, out);
   out.put(']');

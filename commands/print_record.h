@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "base/output_file.h"
 #include "base/input_file.h"
+#include "base/output_file.h"
 
 // Writes the full text of the first record of the database |file| (opened
 // and at its start) whose unique ID is |uniqueID|: a memo's text; a to-do's

@@ -40,8 +40,17 @@ std::string withReading(const std::string& text, const std::string& reading) {
 }
 
 enum Field {
-  Family = 0, Given = 1, Company = 2, Phone1 = 3, Phone2 = 4, Phone3 = 5,
-  Street = 8, City = 9, Prefecture = 10, PostalCode = 11, Title = 13,
+  Family = 0,
+  Given = 1,
+  Company = 2,
+  Phone1 = 3,
+  Phone2 = 4,
+  Phone3 = 5,
+  Street = 8,
+  City = 9,
+  Prefecture = 10,
+  PostalCode = 11,
+  Title = 13,
   Note = 18,
 };
 
@@ -67,14 +76,15 @@ std::string card(const Card& c) {
 }
 
 PdbDatabase memos() {
-  return {"MemoDB",
-          {"Unfiled", "Business", "Personal", sjis("日記")},
-          {
-              {0x40, 0x13a7, memoData("Shopping list\nmilk, eggs\nbread")},
-              {0x41, 0x13a8, memoData("Meeting notes\n- budget\n- schedule")},
-              {0x03, 0x13a9, memoData(sjis("今日の日記\n晴れ。駅まで散歩した。"))},
-              {0x92, 0x13ab, memoData("Locker\nnumber 12")},
-          }};
+  return {
+      "MemoDB",
+      {"Unfiled", "Business", "Personal", sjis("日記")},
+      {
+          {0x40, 0x13a7, memoData("Shopping list\nmilk, eggs\nbread")},
+          {0x41, 0x13a8, memoData("Meeting notes\n- budget\n- schedule")},
+          {0x03, 0x13a9, memoData(sjis("今日の日記\n晴れ。駅まで散歩した。"))},
+          {0x92, 0x13ab, memoData("Locker\nnumber 12")},
+      }};
 }
 
 PdbDatabase toDos() {
@@ -93,30 +103,27 @@ PdbDatabase toDos() {
 }
 
 PdbDatabase addresses() {
-  Card yamada{
-      0x470,  // Work, mobile, e-mail.
-      {{Family, withReading("山田", "やまだ")},
-       {Given, withReading("太郎", "たろう")},
-       {Company, withReading("株式会社サンプル", "さんぷる")},
-       {Phone1, "03-1234-5678"},
-       {Phone2, "090-1111-2222"},
-       {Phone3, "taro@example.jp"},
-       {Street, sjis("丸の内1-1")},
-       {City, sjis("千代田区")},
-       {Prefecture, sjis("東京都")},
-       {PostalCode, "100-0005"},
-       {Note, sjis("午後5時以降に電話\nCall after 5pm")}}};
-  Card sato{
-      0x21,  // Home, fax.
-      {{Family, withReading("佐藤", "さとう")},
-       {Given, withReading("花子", "はなこ")},
-       {Phone1, "045-111-2222"},
-       {Phone2, "045-111-3333"},
-       {Title, sjis("部長")}}};
-  Card office{
-      0x5,  // Main number.
-      {{Company, withReading("東京営業所", "とうきょうえいぎょうしょ")},
-       {Phone1, "03-9999-0000"}}};
+  Card yamada{0x470,  // Work, mobile, e-mail.
+              {{Family, withReading("山田", "やまだ")},
+               {Given, withReading("太郎", "たろう")},
+               {Company, withReading("株式会社サンプル", "さんぷる")},
+               {Phone1, "03-1234-5678"},
+               {Phone2, "090-1111-2222"},
+               {Phone3, "taro@example.jp"},
+               {Street, sjis("丸の内1-1")},
+               {City, sjis("千代田区")},
+               {Prefecture, sjis("東京都")},
+               {PostalCode, "100-0005"},
+               {Note, sjis("午後5時以降に電話\nCall after 5pm")}}};
+  Card sato{0x21,  // Home, fax.
+            {{Family, withReading("佐藤", "さとう")},
+             {Given, withReading("花子", "はなこ")},
+             {Phone1, "045-111-2222"},
+             {Phone2, "045-111-3333"},
+             {Title, sjis("部長")}}};
+  Card office{0x5,  // Main number.
+              {{Company, withReading("東京営業所", "とうきょうえいぎょうしょ")},
+               {Phone1, "03-9999-0000"}}};
   return {"AddressDB",
           {sjis("未分類"), sjis("ビジネス"), sjis("パーソナル")},
           {

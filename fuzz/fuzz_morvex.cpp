@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/error_message.h"
+#include "base/input_file.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
-#include "base/input_file.h"
 #include "tests/captured_output.h"
 #include "tests/fixtures.h"
 #include "tests/pdb_builder.h"
@@ -75,8 +75,7 @@ using output_bounds::ListingLineHead;
 using output_bounds::RecordTextOverhead;
 
 void listOnce(const DatabaseFile& database, CapturedOutput& output,
-              std::size_t size,
-              std::uint64_t numRecords) {
+              std::size_t size, std::uint64_t numRecords) {
   InputFile file;
   database.open(file);
   output.clear();
@@ -97,8 +96,7 @@ void listOnce(const DatabaseFile& database, CapturedOutput& output,
 }
 
 void printOnce(const DatabaseFile& database, CapturedOutput& output,
-               std::size_t size,
-               std::uint32_t uniqueID, bool mustBeFound) {
+               std::size_t size, std::uint32_t uniqueID, bool mustBeFound) {
   InputFile file;
   database.open(file);
   output.clear();
@@ -147,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   printOnce(database, output, size, firstEntryThere ? entries[0].uniqueID : 1,
             firstEntryThere);
   printOnce(database, output, size, 0, false);
-  printOnce(database, output, size, size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF,
-            false);
+  printOnce(database, output, size,
+            size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF, false);
   return 0;
 }

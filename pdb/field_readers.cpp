@@ -49,7 +49,8 @@ std::size_t scanText(const unsigned char* from, std::size_t size, char* to) {
       std::memcpy(to + last, from + last, 8);
     }
     std::uint64_t flags =
-        terminatorBytes<Stop>(loadLittleEndian(from + last)) >> (8 * (i - last));
+        terminatorBytes<Stop>(loadLittleEndian(from + last)) >>
+        (8 * (i - last));
     return flags ? i + static_cast<std::size_t>(std::countr_zero(flags)) / 8
                  : size;
   }

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/output_file.h"
 #include "base/input_file.h"
+#include "base/output_file.h"
 
 // Inside an address text, separates the written form from its reading.
 constexpr unsigned char ReadingSeparator = 0x01;

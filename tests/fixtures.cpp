@@ -17,25 +17,24 @@ std::string notFoundMessage(std::uint32_t uniqueID) {
   return text;
 }
 
-const std::string UsageText =
-    "morvex " MORVEX_VERSION " -- PDB-Plugin for QRN\n"
-    "usage:\n"
-    "       morvex v MemoDB.pdb\n"
-    "       morvex e MemoDB.pdb UID\n"
-    "       morvex p MemoDB.pdb UID\n";
+const std::string UsageText = "morvex " MORVEX_VERSION
+                              " -- PDB-Plugin for QRN\n"
+                              "usage:\n"
+                              "       morvex v MemoDB.pdb\n"
+                              "       morvex e MemoDB.pdb UID\n"
+                              "       morvex p MemoDB.pdb UID\n";
 
-const std::string Yamada = "\x8e\x52\x93\x63";                  // 山田
-const std::string YamadaReading = "\x82\xe2\x82\xdc\x82\xbe";   // やまだ
-const std::string Taro = "\x91\xbe\x98\x59";                    // 太郎
-const std::string TaroReading = "\x82\xbd\x82\xeb\x82\xa4";     // たろう
-const std::string FamilyNameLabel = "       \x90\xa9";           // 姓
-const std::string GivenNameLabel = "       \x96\xbc";            // 名
-const std::string ReadingPrefix = "\n (\x93\xc7\x82\xdd)  ";     // 読み
+const std::string Yamada = "\x8e\x52\x93\x63";                 // 山田
+const std::string YamadaReading = "\x82\xe2\x82\xdc\x82\xbe";  // やまだ
+const std::string Taro = "\x91\xbe\x98\x59";                   // 太郎
+const std::string TaroReading = "\x82\xbd\x82\xeb\x82\xa4";    // たろう
+const std::string FamilyNameLabel = "       \x90\xa9";         // 姓
+const std::string GivenNameLabel = "       \x96\xbc";          // 名
+const std::string ReadingPrefix = "\n (\x93\xc7\x82\xdd)  ";   // 読み
 
 const std::vector<WorkedExample>& workedExamples() {
   static const std::vector<WorkedExample> examples = [] {
-    const std::vector<std::string> labels = {"Unfiled", "Business",
-                                             "Personal"};
+    const std::vector<std::string> labels = {"Unfiled", "Business", "Personal"};
     std::vector<WorkedExample> all;
     all.push_back(
         {"MemoDB.pdb",
@@ -63,16 +62,18 @@ const std::vector<WorkedExample>& workedExamples() {
          buildPdb({"AddressDB",
                    labels,
                    {{0x92, 0x13aa,
-                     addressData(0x71, 1u << 0 | 1u << 1 | 1u << 3 |
-                                           1u << 4 | 1u << 18,
-                                 {Yamada + "\x01" + YamadaReading,
-                                  Taro + "\x01" + TaroReading, "03-111-222",
-                                  "090-333-444", "Call-after-5pm"})}}}),
+                     addressData(
+                         0x71, 1u << 0 | 1u << 1 | 1u << 3 | 1u << 4 | 1u << 18,
+                         {Yamada + "\x01" + YamadaReading,
+                          Taro + "\x01" + TaroReading, "03-111-222",
+                          "090-333-444", "Call-after-5pm"})}}}),
          "D--S 0013aa (Personal) " + Yamada + " " + Taro + "\n", 0x13aa,
          FamilyNameLabel + Yamada + ReadingPrefix + YamadaReading + "\n" +
              GivenNameLabel + Taro + ReadingPrefix + TaroReading + "\n" +
-             "     \x8e\xa9\x91\xee" "03-111-222\n"    // 自宅 home
-             "     \x8c\x67\x91\xd1" "090-333-444\n"   // 携帯 mobile
+             "     \x8e\xa9\x91\xee"
+             "03-111-222\n"  // 自宅 home
+             "     \x8c\x67\x91\xd1"
+             "090-333-444\n"  // 携帯 mobile
              "        \n"
              "Call-after-5pm\n"});
     return all;

@@ -67,8 +67,8 @@ namespace output_bounds {
 // its status with the widest priority ("[x] 127 "), the note marker and the
 // newline. Each record's texts come from its own stretch of the file, so a
 // listing writes at most the file's size plus this per entry.
-constexpr std::size_t ListingLineHead = 11 + (2 + pdb_layout::LabelSize + 2) +
-                                        11 + 8 + 7 + 1;
+constexpr std::size_t ListingLineHead =
+    11 + (2 + pdb_layout::LabelSize + 2) + 11 + 8 + 7 + 1;
 
 // The record text: the 19 address labels right-aligned in 9 bytes, each
 // with the reading's prefix of 10 and a newline, besides the record's texts.

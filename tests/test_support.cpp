@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -12,8 +13,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
@@ -29,9 +28,9 @@
 #include <thread>
 
 #include "base/error_message.h"
-#include "tests/captured_output.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
+#include "tests/captured_output.h"
 
 extern char** environ;
 
@@ -189,8 +188,8 @@ bool refuseUnnamedFiles(int error) {
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_TMPFILE, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_RET | BPF_K,
-               SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) &
-                                    SECCOMP_RET_DATA)),
+               SECCOMP_RET_ERRNO |
+                   (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
   };
   sock_fprog filter = {sizeof program / sizeof program[0], program};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
@@ -245,8 +244,9 @@ Outcome runMorvex(const std::vector<std::string>& args,
   std::string outPath = options.outputPath && toFile
                             ? options.outputPath
                             : capture.path() + "/stdout";
-  std::string errPath = options.errorPath && toFile ? options.errorPath
-                                                    : capture.path() + "/stderr";
+  std::string errPath = options.errorPath && toFile
+                            ? options.errorPath
+                            : capture.path() + "/stderr";
   std::vector<std::string> words;
   if (options.wrapper) {
     words = {options.wrapper, MORVEX_BINARY};
@@ -291,22 +291,21 @@ Outcome runMorvex(const std::vector<std::string>& args,
   // child, before the binary starts.
   pid_t pid = ::fork();
   if (pid == 0) {
-    bool ready =
-        ::chdir(directory.c_str()) == 0 &&
-        (options.inputFd >= 0
-             ? ::dup2(options.inputFd, STDIN_FILENO) == STDIN_FILENO
-             : openAs(STDIN_FILENO, "/dev/null", O_RDONLY)) &&
-        (!toFile ? ::dup2(pipeFds[1], STDOUT_FILENO) == STDOUT_FILENO
-         : options.outputFd >= 0
-             ? ::dup2(options.outputFd, STDOUT_FILENO) == STDOUT_FILENO
-             : openAs(STDOUT_FILENO, outPath.c_str(), Written)) &&
-        (options.capture == Capture::OnePipe
-             ? ::dup2(pipeFds[1], STDERR_FILENO) == STDERR_FILENO
-             : openAs(STDERR_FILENO, errPath.c_str(), Written)) &&
-        setLimit(RLIMIT_DATA, options.dataLimit) &&
-        setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
-        (options.unnamedFileError == 0 ||
-         refuseUnnamedFiles(options.unnamedFileError));
+    bool ready = ::chdir(directory.c_str()) == 0 &&
+                 (options.inputFd >= 0
+                      ? ::dup2(options.inputFd, STDIN_FILENO) == STDIN_FILENO
+                      : openAs(STDIN_FILENO, "/dev/null", O_RDONLY)) &&
+                 (!toFile ? ::dup2(pipeFds[1], STDOUT_FILENO) == STDOUT_FILENO
+                  : options.outputFd >= 0
+                      ? ::dup2(options.outputFd, STDOUT_FILENO) == STDOUT_FILENO
+                      : openAs(STDOUT_FILENO, outPath.c_str(), Written)) &&
+                 (options.capture == Capture::OnePipe
+                      ? ::dup2(pipeFds[1], STDERR_FILENO) == STDERR_FILENO
+                      : openAs(STDERR_FILENO, errPath.c_str(), Written)) &&
+                 setLimit(RLIMIT_DATA, options.dataLimit) &&
+                 setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
+                 (options.unnamedFileError == 0 ||
+                  refuseUnnamedFiles(options.unnamedFileError));
     for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
       if (options.closedDescriptors & 1 << fd) {
         ::close(fd);

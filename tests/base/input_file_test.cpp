@@ -63,8 +63,9 @@ TEST(InputFile, ReadsAndSeeksAcrossMoreThanOneBuffer) {
   auto file = openBytes(bytes);
   EXPECT_EQ(bytes.size(), file->size());
   std::string all(bytes.size() + 1, '\0');
-  EXPECT_EQ(bytes.size(),
-            file->read(reinterpret_cast<unsigned char*>(all.data()), all.size()));
+  EXPECT_EQ(
+      bytes.size(),
+      file->read(reinterpret_cast<unsigned char*>(all.data()), all.size()));
   all.pop_back();
   EXPECT_EQ(bytes, all);
   for (std::size_t at : {900000u, 5u, 700001u, 700002u, 1048575u, 131072u}) {

@@ -2,9 +2,8 @@
 #include "base/output_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -91,11 +90,11 @@ struct EdgeCase {
 };
 
 const EdgeCase EdgeCases[] = {
-    {0, Buffer},          {0, Buffer - 1},      {0, Buffer + 1},
-    {1, Buffer},          {1, Buffer - 1},      {1, Buffer - 2},
-    {Buffer - 1, 1},      {Buffer - 1, 2},      {Buffer, 1},
-    {Buffer, 0},          {Buffer - 7, 20},     {100, 3 * Buffer + 5},
-    {0, 2 * Buffer},      {Buffer / 2, Buffer}, {Buffer, 1, true},
+    {0, Buffer},           {0, Buffer - 1},       {0, Buffer + 1},
+    {1, Buffer},           {1, Buffer - 1},       {1, Buffer - 2},
+    {Buffer - 1, 1},       {Buffer - 1, 2},       {Buffer, 1},
+    {Buffer, 0},           {Buffer - 7, 20},      {100, 3 * Buffer + 5},
+    {0, 2 * Buffer},       {Buffer / 2, Buffer},  {Buffer, 1, true},
     {Buffer - 1, 3, true}, {5, Buffer + 9, true},
 };
 

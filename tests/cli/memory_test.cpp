@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/output_file.h"
 #include "base/input_file.h"
+#include "base/output_file.h"
 #include "base/page_buffer.h"
 #include "tests/pdb_builder.h"
 #include "tests/test_support.h"

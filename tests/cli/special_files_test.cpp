@@ -155,12 +155,17 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
     // When not 0, the first read brings this many bytes alone.
     std::size_t firstPiece = 0;
   } cases[] = {
-      {"MemoDB.pdb", {"v"}},          {"ToDoDB.pdb", {"v"}},
-      {"AddressDB.pdb", {"v"}},       {"MemoDB.pdb", {"p", "13a7"}},
-      {"ToDoDB.pdb", {"p", "2001"}},  {"AddressDB.pdb", {"p", "13ab"}},
-      {"MemoDB.pdb", {"p", "1f"}},    {"AddressDB.pdb", {"e", "13aa"}},
+      {"MemoDB.pdb", {"v"}},
+      {"ToDoDB.pdb", {"v"}},
+      {"AddressDB.pdb", {"v"}},
+      {"MemoDB.pdb", {"p", "13a7"}},
+      {"ToDoDB.pdb", {"p", "2001"}},
+      {"AddressDB.pdb", {"p", "13ab"}},
+      {"MemoDB.pdb", {"p", "1f"}},
+      {"AddressDB.pdb", {"e", "13aa"}},
       // The name in two reads: its kind is not told from the first.
-      {"MemoDB.pdb", {"v"}, 3},       {"AddressDB.pdb", {"p", "13ab"}, 9},
+      {"MemoDB.pdb", {"v"}, 3},
+      {"AddressDB.pdb", {"p", "13ab"}, 9},
       {"ToDoDB.pdb", {"v"}, 1},
   };
   for (const auto& c : cases) {
@@ -259,9 +264,8 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
     // and the alarm ends a run that waits.
     options.fileSizeLimit = std::size_t{64} << 20;
     options.timeout = 60;
-    EXPECT_EQ(
-        (Outcome{2, "", "morvex: /dev/stdin: unsupported .PDB file.\n"}),
-        runMorvex(c.args, dir.path(), options));
+    EXPECT_EQ((Outcome{2, "", "morvex: /dev/stdin: unsupported .PDB file.\n"}),
+              runMorvex(c.args, dir.path(), options));
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1.txt"));

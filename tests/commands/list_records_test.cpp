@@ -41,11 +41,11 @@ TEST(ListRecords, TheHeadShowsMarksIDAndTheAlignedCategory) {
   std::vector<std::string> labels(16);
   labels[0] = "A";
   labels[15] = "Fifteen-bytes-x";
-  std::string bytes = database(
-      "MemoDB",
-      {{0xff, 0xabcdef, memoData("all")}, {0x00, 0, memoData("none")},
-       {0x53, 0x10, memoData("some")}},
-      labels);
+  std::string bytes = database("MemoDB",
+                               {{0xff, 0xabcdef, memoData("all")},
+                                {0x00, 0, memoData("none")},
+                                {0x53, 0x10, memoData("some")}},
+                               labels);
   EXPECT_EQ(CommandResult{"DXBS abcdef (Fifteen-bytes-x) all\n"
                           "---- 000000 (              A) none\n"
                           "-X-S 000010 (               ) some\n"},
@@ -65,9 +65,14 @@ TEST(ListRecords, MemoSummaryIsTheFirstLine) {
     std::string text;
     std::string summary;
   } cases[] = {
-      {"one\ntwo", "one"}, {"\nsecond", ""}, {"", ""},
+      {"one\ntwo", "one"},
+      {"\nsecond", ""},
+      {"", ""},
       {"\x93\xfa\x96\x7b\x8c\xea", "\x93\xfa\x96\x7b\x8c\xea"},
-      {"a\x01" "b", "a\x01" "b"},
+      {"a\x01"
+       "b",
+       "a\x01"
+       "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -83,13 +88,20 @@ TEST(ListRecords, AToDoShowsDueDateStatusPriorityFirstLineAndNote) {
   } cases[] = {
       {toDoData(dueDate(2004, 12, 5), 0x85, "d", ""), "2004/12/5 [x] 5 d"},
       {toDoData(0, 1, "d", ""), "1904/ 0/0 [ ] 1 d"},
-      {toDoData(dueDate(2031, 10, 31), 0, "d", "n"), "2031/10/31 [ ] 0 d [Note]"},
+      {toDoData(dueDate(2031, 10, 31), 0, "d", "n"),
+       "2031/10/31 [ ] 0 d [Note]"},
       {toDoData(0xFFFF, 0xff, "", ""), "           [x] 127 "},
       {toDoData(0xFFFF, 1, "one\ntwo", ""), "           [ ] 1 one"},
       {toDoData(0xFFFF, 1, "one\n", "n"), "           [ ] 1 one [Note]"},
-      {word(0xFFFF) + "\x01" "cut", "           [ ] 1 cut"},
-      {word(0xFFFF) + "\x01" "one\ntw", "           [ ] 1 one"},
-      {word(0xFFFF) + "\x01" "one\0"s, "           [ ] 1 one"},
+      {word(0xFFFF) + "\x01"
+                      "cut",
+       "           [ ] 1 cut"},
+      {word(0xFFFF) + "\x01"
+                      "one\ntw",
+       "           [ ] 1 one"},
+      {word(0xFFFF) + "\x01"
+                      "one\0"s,
+       "           [ ] 1 one"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.summary);
@@ -103,13 +115,22 @@ TEST(ListRecords, AddressSummaryIsTheFirstTwoStoredTexts) {
     std::string data;
     std::string summary;
   } cases[] = {
-      {addressData(0, 3, {"Family\x01" "reading", "Given\x01" "r"}), "Family Given"},
+      {addressData(0, 3,
+                   {"Family\x01"
+                    "reading",
+                    "Given\x01"
+                    "r"}),
+       "Family Given"},
       {addressData(0, 1u << 0 | 1u << 18, {"Family", "Note\x01r"}),
        "Family Note"},
       {addressData(0, 0x7FFFF, {"a", "b", "c"}), "a b"},
       // Fewer than two stored texts: nothing is read past the record.
       {addressData(0, 0, {}) + "next", ""},
-      {addressData(0, 1u << 2, {"\x01" "Company"}) + "next\0"s, ""},
+      {addressData(0, 1u << 2,
+                   {"\x01"
+                    "Company"}) +
+           "next\0"s,
+       ""},
       {addressData(0, 1u << 2, {"Company"}) + "next\0"s, "Company"},
       {addressData(0, 3, {}) + "cut", "cut"},
   };
@@ -125,14 +146,16 @@ TEST(ListRecords, RecordsWithoutDataShowAnEmptySummary) {
     SCOPED_TRACE(name);
     PdbDatabase db{name, {}, {}};
     std::string memo = memoData("x");
-    std::string record = std::string(name) == "MemoDB"  ? memo
-                         : std::string(name) == "ToDoDB" ? toDoData(0xFFFF, 1, "x", "")
-                                                         : addressData(0, 1, {"x"});
+    std::string record = std::string(name) == "MemoDB" ? memo
+                         : std::string(name) == "ToDoDB"
+                             ? toDoData(0xFFFF, 1, "x", "")
+                             : addressData(0, 1, {"x"});
     std::size_t start = firstRecordOffset({name, {}, {{}, {}, {}, {}}});
-    db.records = {{0, 1, ""},                        // Same offset as the next.
-                  {0, 2, record},
-                  {0, 3, "", 0xFFFFFFu},             // Past the end.
-                  {0x80, 4, "", static_cast<std::uint32_t>(start + record.size())}};
+    db.records = {
+        {0, 1, ""},  // Same offset as the next.
+        {0, 2, record},
+        {0, 3, "", 0xFFFFFFu},  // Past the end.
+        {0x80, 4, "", static_cast<std::uint32_t>(start + record.size())}};
     CommandResult result = listBytes(buildPdb(db));
     EXPECT_EQ("", result.error);
     EXPECT_EQ(0u, result.out.find("---- 000001 () \n---- 000002 () "));
@@ -145,14 +168,16 @@ TEST(ListRecords, AFailurePartWayLeavesTheBegunLine) {
   std::string good = toDoData(0xFFFF, 1, "ok", "");
   std::vector<PdbRecord> records = {{0, 1, good}, {0, 2, good}, {0, 3, good}};
   std::string bytes = database("ToDoDB", records, {});
-  std::string lines = "---- 000001 ()            [ ] 1 ok\n"
-                      "---- 000002 ()            [ ] 1 ok\n"
-                      "---- 000003 ()            [ ] 1 ok\n";
+  std::string lines =
+      "---- 000001 ()            [ ] 1 ok\n"
+      "---- 000002 ()            [ ] 1 ok\n"
+      "---- 000003 ()            [ ] 1 ok\n";
   ASSERT_EQ(CommandResult{lines}, listBytes(bytes));
 
   // The fourth record's offset lies in the last byte: the due date is cut.
   PdbDatabase cut{"ToDoDB", {}, records};
-  cut.records.push_back({0, 4, "", static_cast<std::uint32_t>(bytes.size() + 8 - 1)});
+  cut.records.push_back(
+      {0, 4, "", static_cast<std::uint32_t>(bytes.size() + 8 - 1)});
   std::string fourth = buildPdb(cut);
   EXPECT_EQ((CommandResult{"---- 000001 ()            [ ] 1 ok\n"
                            "---- 000002 ()            [ ] 1 ok\n"
@@ -162,14 +187,13 @@ TEST(ListRecords, AFailurePartWayLeavesTheBegunLine) {
             listBytes(fourth));
 
   // Cut after the due date: no priority to show.
-  std::string atPriority = database(
-      "ToDoDB", {{0, 1, good}, {0, 2, word(dueDate(2020, 1, 2))}}, {});
+  std::string atPriority =
+      database("ToDoDB", {{0, 1, good}, {0, 2, word(dueDate(2020, 1, 2))}}, {});
   EXPECT_EQ((CommandResult{"---- 000001 ()            [ ] 1 ok\n"
                            "---- 000002 () 2020/ 1/2 ",
                            EOFMessage}),
             listBytes(atPriority));
-  std::string blankAtPriority =
-      database("ToDoDB", {{0, 1, word(0xFFFF)}}, {});
+  std::string blankAtPriority = database("ToDoDB", {{0, 1, word(0xFFFF)}}, {});
   EXPECT_EQ((CommandResult{"---- 000001 ()            ", EOFMessage}),
             listBytes(blankAtPriority));
 
@@ -229,32 +253,39 @@ TEST(ListRecords, EveryTextEndsWhereTheNextRecordBegins) {
       {"a shared offset that is also the next entry's",
        overlaid("MemoDB", "abcdef", {0, 0, 2}),
        "---- 00000a () \n---- 00000b () ab\n---- 00000c () cdef\n"},
-      {"an index out of order",
-       overlaid("MemoDB", "abcdef", {3, 0, 5, 0xFFFF}),
+      {"an index out of order", overlaid("MemoDB", "abcdef", {3, 0, 5, 0xFFFF}),
        "---- 00000a () de\n---- 00000b () abc\n---- 00000c () f\n"
        "---- 00000d () \n"},
       {"the last record runs to the end of the file",
        buildPdb({"MemoDB", {}, {{0, 0xa, memoData("a")}, {0, 0xb, "xyz"}}}),
        "---- 00000a () a\n---- 00000b () xyz\n"},
       {"a to-do description without its NUL",
-       buildPdb({"ToDoDB", {},
+       buildPdb({"ToDoDB",
+                 {},
                  {{0, 0xa, toDoData(0xFFFF, 1, "first", "").substr(0, 8)},
                   {0, 0xb, toDoData(0xFFFF, 2, "second", "")}}}),
        "---- 00000a ()            [ ] 1 first\n"
        "---- 00000b ()            [ ] 2 second\n"},
       {"a to-do whose record ends with its description",
-       buildPdb({"ToDoDB", {},
-                 {{0, 0xa, toDoData(0xFFFF, 1, "first\nline", "").substr(0, 14)},
-                  {0, 0xb, toDoData(0xFFFF, 2, "", "note")}}}),
+       buildPdb(
+           {"ToDoDB",
+            {},
+            {{0, 0xa, toDoData(0xFFFF, 1, "first\nline", "").substr(0, 14)},
+             {0, 0xb, toDoData(0xFFFF, 2, "", "note")}}}),
        "---- 00000a ()            [ ] 1 first\n"
        "---- 00000b ()            [ ] 2  [Note]\n"},
       {"a to-do whose numbers run into the next record",
-       buildPdb({"ToDoDB", {},
-                 {{0, 0xa, "\xff\xff"}, {0, 0xb, "\x01" "x\0n\0"s}}}),
+       buildPdb({"ToDoDB",
+                 {},
+                 {{0, 0xa, "\xff\xff"},
+                  {0, 0xb,
+                   "\x01"
+                   "x\0n\0"s}}}),
        "---- 00000a ()            [ ] 1 \n"
        "---- 00000b () 1904/11/24 [ ] 0 n\n"},
       {"an address text without its NUL",
-       buildPdb({"AddressDB", {},
+       buildPdb({"AddressDB",
+                 {},
                  {{0, 0xa, addressData(0, 3, {"Yamada"}).substr(0, 15)},
                   {0, 0xb, addressData(0, 1, {"Sato"})}}}),
        "---- 00000a () Yamada\n---- 00000b () Sato\n"},

@@ -34,9 +34,9 @@ TEST(PrintRecord, TheWorkedExamplesWriteTheirDocumentedTexts) {
               printBytes(example.bytes, example.uniqueID));
   }
   // With an empty note, the description in brackets alone.
-  EXPECT_EQ(CommandResult{"[Buy milk]"},
-            printBytes(one("ToDoDB", toDoData(0, 0x82, "Buy milk", "")),
-                       0x13aa));
+  EXPECT_EQ(
+      CommandResult{"[Buy milk]"},
+      printBytes(one("ToDoDB", toDoData(0, 0x82, "Buy milk", "")), 0x13aa));
 }
 
 TEST(PrintRecord, EveryAddressFieldAndPhoneKindHasItsLabel) {
@@ -76,22 +76,41 @@ TEST(PrintRecord, AnAddressShowsOnlyItsStoredFieldsAndTheirReadings) {
   } cases[] = {
       {"no field", addressData(0, 0, {}) + "next\0"s, ""},
       {"empty text", addressData(0, 1, {""}), "       \x90\xa9\n"},
-      {"only a reading", addressData(0, 1, {"\x01" "abc"}),
+      {"only a reading",
+       addressData(0, 1,
+                   {"\x01"
+                    "abc"}),
        "       \x90\xa9" + ReadingPrefix + "abc\n"},
-      {"two separators", addressData(0, 1, {"a\x01" "b\x01" "c"}),
-       "       \x90\xa9" "a" + ReadingPrefix + "b\x01" "c\n"},
+      {"two separators",
+       addressData(0, 1,
+                   {"a\x01"
+                    "b\x01"
+                    "c"}),
+       "       \x90\xa9"
+       "a" +
+           ReadingPrefix +
+           "b\x01"
+           "c\n"},
       {"phone 2 takes bits 4 to 7", addressData(0x70, 1u << 4, {"1"}),
-       "     \x8c\x67\x91\xd1" "1\n"},
-      {"kinds 8 to 15 have no label", addressData(0xF8, 1u << 3 | 1u << 4, {"1", "2"}),
+       "     \x8c\x67\x91\xd1"
+       "1\n"},
+      {"kinds 8 to 15 have no label",
+       addressData(0xF8, 1u << 3 | 1u << 4, {"1", "2"}),
        "         1\n         2\n"},
-      {"texts cut by the end", addressData(0, 7, {}) + "ab\x01" "c",
-       "       \x90\xa9" "ab" + ReadingPrefix + "c\n"
-       "       \x96\xbc\n"
-       "   \x89\xef\x8e\xd0\x96\xbc\n"},
+      {"texts cut by the end",
+       addressData(0, 7, {}) + "ab\x01"
+                               "c",
+       "       \x90\xa9"
+       "ab" +
+           ReadingPrefix +
+           "c\n"
+           "       \x96\xbc\n"
+           "   \x89\xef\x8e\xd0\x96\xbc\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CommandResult{c.out}, printBytes(one("AddressDB", c.data), 0x13aa));
+    EXPECT_EQ(CommandResult{c.out},
+              printBytes(one("AddressDB", c.data), 0x13aa));
   }
 }
 
@@ -104,10 +123,14 @@ TEST(PrintRecord, ToDosAndMemosRunToTheirTerminators) {
   } cases[] = {
       {"empty to-do", "ToDoDB", toDoData(0, 0, "", ""), "[]"},
       {"ends after the due date", "ToDoDB", word(0), "[]"},
-      {"description to the end", "ToDoDB", word(0) + "\x01" "desc", "[desc]"},
+      {"description to the end", "ToDoDB",
+       word(0) + "\x01"
+                 "desc",
+       "[desc]"},
       {"multi-line", "ToDoDB", toDoData(0, 0, "a\nb", "c\nd"), "[a\nb]c\nd"},
       {"memo without NUL runs on", "MemoDB", "abc", "abc"},
-      {"memo keeps every byte", "MemoDB", memoData("\x01\xff\x0d\n"), "\x01\xff\x0d\n"},
+      {"memo keeps every byte", "MemoDB", memoData("\x01\xff\x0d\n"),
+       "\x01\xff\x0d\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,17 +138,20 @@ TEST(PrintRecord, ToDosAndMemosRunToTheirTerminators) {
   }
   // A memo whose NUL is missing runs into the next record.
   EXPECT_EQ(CommandResult{"firstsecond"},
-            printBytes(database("MemoDB", {{0, 1, "first"}, {0, 2, memoData("second")}}),
+            printBytes(database("MemoDB",
+                                {{0, 1, "first"}, {0, 2, memoData("second")}}),
                        1));
 }
 
 TEST(PrintRecord, TheFirstEntryWithTheIDIsTheOneWritten) {
-  std::string bytes = database(
-      "MemoDB", {{0x00, 5, memoData("zero")}, {0xf3, 0x13aa, memoData("first")},
-                 {0x00, 0x13aa, memoData("second")}, {0x00, 0, memoData("id 0")}});
+  std::string bytes = database("MemoDB", {{0x00, 5, memoData("zero")},
+                                          {0xf3, 0x13aa, memoData("first")},
+                                          {0x00, 0x13aa, memoData("second")},
+                                          {0x00, 0, memoData("id 0")}});
   EXPECT_EQ(CommandResult{"first"}, printBytes(bytes, 0x13aa));
   EXPECT_EQ(CommandResult{"id 0"}, printBytes(bytes, 0));
-  EXPECT_EQ((CommandResult{"", "001a2bno such UID."}), printBytes(bytes, 0x1a2b));
+  EXPECT_EQ((CommandResult{"", "001a2bno such UID."}),
+            printBytes(bytes, 0x1a2b));
   EXPECT_EQ((CommandResult{"", "10013aano such UID."}),
             printBytes(bytes, 0x10013aa));  // Only 24 bits are IDs.
   EXPECT_EQ((CommandResult{"", "ffffffffno such UID."}),

@@ -66,10 +66,11 @@ const Kind Kinds[] = {
     {"ToDoDB", toDoData(dueDate(2004, 11, 7), 0x83,
                         "Call the office\nabout the rent", "Room 12")},
     {"ToDoDB", toDoData(0xFFFF, 5, "short", "")},
-    {"AddressDB",
-     addressData(0x4321, 1u << 0 | 1u << 1 | 1u << 4 | 1u << 18,
-                 {"\x8e\x52\x93\x63\x01\x82\xe2\x82\xdc", "Taro\x01" "taro",
-                  "03-1234-5678", "a note\nof two lines"})},
+    {"AddressDB", addressData(0x4321, 1u << 0 | 1u << 1 | 1u << 4 | 1u << 18,
+                              {"\x8e\x52\x93\x63\x01\x82\xe2\x82\xdc",
+                               "Taro\x01"
+                               "taro",
+                               "03-1234-5678", "a note\nof two lines"})},
 };
 
 }  // namespace
@@ -82,11 +83,11 @@ TEST(RecordsAcrossBlocks, ListAsTheyDoAlone) {
     std::vector<PdbEntry> entries = readIndex(placed.bytes);
     std::string expected;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::size_t end = i + 1 < entries.size() ? entries[i + 1].offset
-                                               : placed.bytes.size();
-      PdbRecord alone{entries[i].attributes, entries[i].uniqueID,
-                      placed.bytes.substr(entries[i].offset,
-                                          end - entries[i].offset)};
+      std::size_t end =
+          i + 1 < entries.size() ? entries[i + 1].offset : placed.bytes.size();
+      PdbRecord alone{
+          entries[i].attributes, entries[i].uniqueID,
+          placed.bytes.substr(entries[i].offset, end - entries[i].offset)};
       expected += listBytes(buildPdb({kind.name, Labels, {alone}})).out;
     }
     CommandResult listed = listBytes(placed.bytes);

@@ -64,8 +64,8 @@ TEST(BufferEdges, EveryTextLengthStopsAtItsTerminator) {
       std::string bytes = text + stop.terminator + "rd\0z"s;
       auto file = openBytes(bytes);
       CapturedOutput output;
-      EXPECT_EQ(stop.result, stop.copier(*file, output.out(),
-                                         InputFile::NoLimit));
+      EXPECT_EQ(stop.result,
+                stop.copier(*file, output.out(), InputFile::NoLimit));
       EXPECT_EQ(text + stop.written, output.text());
       int next = stop.terminator == '\x01' ? 'z' : 'r';
       EXPECT_EQ(next, file->getByte());

@@ -19,11 +19,16 @@ TEST(DatabaseHeader, KindsAreNamedWholeAndWithoutCase) {
     const char* name;
     DatabaseKind kind;
   } cases[] = {
-      {"MemoDB", DatabaseKind::Memo},       {"memodb", DatabaseKind::Memo},
-      {"MEMODB", DatabaseKind::Memo},       {"todoDB", DatabaseKind::ToDo},
-      {"AddressDB", DatabaseKind::Address}, {"addressdb", DatabaseKind::Address},
-      {"MemoDB2", DatabaseKind::Unsupported}, {"Memo", DatabaseKind::Unsupported},
-      {"ToDoDB ", DatabaseKind::Unsupported}, {"", DatabaseKind::Unsupported},
+      {"MemoDB", DatabaseKind::Memo},
+      {"memodb", DatabaseKind::Memo},
+      {"MEMODB", DatabaseKind::Memo},
+      {"todoDB", DatabaseKind::ToDo},
+      {"AddressDB", DatabaseKind::Address},
+      {"addressdb", DatabaseKind::Address},
+      {"MemoDB2", DatabaseKind::Unsupported},
+      {"Memo", DatabaseKind::Unsupported},
+      {"ToDoDB ", DatabaseKind::Unsupported},
+      {"", DatabaseKind::Unsupported},
       {"M\xc5moDB", DatabaseKind::Unsupported},
   };
   for (const auto& c : cases) {
@@ -88,9 +93,9 @@ TEST(DatabaseHeader, LabelsCutShortRaise) {
   // word, the labels.
   const std::size_t labelsEnd = entryOffset(0) + LabelBlockSize;
   ASSERT_GE(bytes.size(), labelsEnd);
-  for (std::size_t length : {entryOffset(0), entryOffset(0) + GapSize,
-                             entryOffset(0) + LabelsAfterIndex,
-                             labelsEnd - 1}) {
+  for (std::size_t length :
+       {entryOffset(0), entryOffset(0) + GapSize,
+        entryOffset(0) + LabelsAfterIndex, labelsEnd - 1}) {
     SCOPED_TRACE(length);
     auto file = openBytes(bytes.substr(0, length));
     readRecordIndex(*file);

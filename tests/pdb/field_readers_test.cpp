@@ -68,20 +68,45 @@ TEST(FieldReaders, CopiersStopAtTheirTerminators) {
   const int End = InputFile::EndOfFile;
   const CopyCase cases[] = {
       {"string", copyString, "abc\0def"s, "abc", 0, 'd'},
-      {"string keeps 01", copyString, "a\x01" "b\0"s, "a\x01" "b", 0, End},
+      {"string keeps 01", copyString,
+       "a\x01"
+       "b\0"s,
+       "a\x01"
+       "b",
+       0, End},
       {"string to end", copyString, "abc", "abc", End, End},
       {"string empty", copyString, "\0x"s, "", 0, 'x'},
-      {"primary", copyPrimary, "ab\x01" "cd\0z"s, "ab", 0, 'z'},
+      {"primary", copyPrimary,
+       "ab\x01"
+       "cd\0z"s,
+       "ab", 0, 'z'},
       {"primary reading only", copyPrimary, "\x01xy\0"s, "", 0, End},
-      {"primary two separators", copyPrimary, "a\x01" "b\x01" "c\0z"s, "a", 0,
-       'z'},
-      {"primary cut in reading", copyPrimary, "ab\x01" "cd", "ab", End, End},
+      {"primary two separators", copyPrimary,
+       "a\x01"
+       "b\x01"
+       "c\0z"s,
+       "a", 0, 'z'},
+      {"primary cut in reading", copyPrimary,
+       "ab\x01"
+       "cd",
+       "ab", End, End},
       {"primary empty", copyPrimary, "\0x"s, "", 0, 'x'},
-      {"reading", withReading, "ab\x01" "cd\0z"s, "abPcdS", 0, 'z'},
+      {"reading", withReading,
+       "ab\x01"
+       "cd\0z"s,
+       "abPcdS", 0, 'z'},
       {"no reading", withReading, "ab\0z"s, "ab", 0, 'z'},
-      {"reading keeps later 01", withReading, "ab\x01" "c\x01" "d\0"s,
-       "abPc\x01" "dS", 0, End},
-      {"reading cut", withReading, "ab\x01" "cd", "abPcdS", End, End},
+      {"reading keeps later 01", withReading,
+       "ab\x01"
+       "c\x01"
+       "d\0"s,
+       "abPc\x01"
+       "dS",
+       0, End},
+      {"reading cut", withReading,
+       "ab\x01"
+       "cd",
+       "abPcdS", End, End},
       {"reading empty", withReading, "\0x"s, "", 0, 'x'},
       {"line", copyLine, "l1\nl2\0"s, "l1", '\n', 'l'},
       {"line ends at nul", copyLine, "l1\0l2"s, "l1", 0, 'l'},
@@ -93,8 +118,10 @@ TEST(FieldReaders, CopiersStopAtTheirTerminators) {
       {"string to text end", copyString, "abcd\0"s, "ab", End, 'c', 2},
       {"nul at text end", copyString, "ab\0"s, "ab", End, 0, 2},
       {"nul before text end", copyString, "ab\0c"s, "ab", 0, 'c', 3},
-      {"reading to text end", withReading, "a\x01" "bc\0"s, "aPbS", End, 'c',
-       3},
+      {"reading to text end", withReading,
+       "a\x01"
+       "bc\0"s,
+       "aPbS", End, 'c', 3},
       {"line to text end", copyLine, "ab\ncd"s, "a", End, 'b', 1},
       {"primary at text end", copyPrimary, "ab"s, "", End, 'a', 0},
   };

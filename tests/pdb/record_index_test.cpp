@@ -31,8 +31,8 @@ TEST(RecordIndex, TheIndexHoldsEveryEntryInFileOrder) {
 TEST(RecordIndex, AnIndexCutShortRaises) {
   std::string header = buildPdb({"MemoDB", {}, {}});
   setWord(header, RecordCountOffset, 0xFFFF);
-  for (std::size_t length : {std::size_t{0}, HeaderSize - 1, HeaderSize,
-                             entryOffset(3)}) {
+  for (std::size_t length :
+       {std::size_t{0}, HeaderSize - 1, HeaderSize, entryOffset(3)}) {
     SCOPED_TRACE(length);
     std::string bytes =
         header.substr(0, HeaderSize) + std::string(3 * EntrySize, '\x01');
@@ -56,7 +56,8 @@ TEST(RecordIndex, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
   const std::size_t lasts[] = {0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF};
   for (std::size_t last : lasts) {
     auto offset = static_cast<std::uint32_t>(50000 + last);
-    database.records[last].uniqueID = static_cast<std::uint32_t>(0xA00000 + last);
+    database.records[last].uniqueID =
+        static_cast<std::uint32_t>(0xA00000 + last);
     database.records[last].offset = offset;
     database.records[last + 1].offset = offset;
   }

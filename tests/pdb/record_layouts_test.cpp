@@ -59,7 +59,9 @@ TEST(RecordLayouts, ANoteCountsOnlyWhenItsTextIsNotEmpty) {
 }
 
 TEST(RecordLayouts, TheAddressHeadIsNineBytes) {
-  auto file = openBytes("\x00\x00\x00\x71\x00\x04\x00\x1b\x05" "x"s);
+  auto file = openBytes(
+      "\x00\x00\x00\x71\x00\x04\x00\x1b\x05"
+      "x"s);
   AddressHead head = readAddressHead(*file);
   EXPECT_EQ(0x71u, head.phoneLabels);
   EXPECT_EQ(0x4001bu, head.fieldFlags);
@@ -79,11 +81,11 @@ TEST(RecordLayouts, OnlyFieldsZeroToEighteenCount) {
 
 TEST(RecordLayouts, PhonesTakeTheirKindByPositionStoredOrNot) {
   // Phone 1 absent, phones 2 and 5 stored; the high bits are not kinds.
-  AddressHead head{0xFFF98765, 1u << 0 | 1u << 4 | 1u << 7 | 1u << 18 | 1u << 19};
+  AddressHead head{0xFFF98765,
+                   1u << 0 | 1u << 4 | 1u << 7 | 1u << 18 | 1u << 19};
   std::vector<std::pair<int, int>> seen;
-  forEachStoredField(head, [&](int field, int kind) {
-    seen.emplace_back(field, kind);
-  });
+  forEachStoredField(
+      head, [&](int field, int kind) { seen.emplace_back(field, kind); });
   std::vector<std::pair<int, int>> expected = {
       {0, NoPhoneKind}, {4, 6}, {7, 9}, {18, NoPhoneKind}};
   EXPECT_EQ(expected, seen);
