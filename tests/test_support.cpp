@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -60,11 +59,24 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string unrepeatingText(std::size_t size) {
-  std::minstd_rand next(1);
-  std::string text(size, '\0');
+std::string unrepeatingBytes(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+std::string unrepeatingText(std::size_t size, std::uint32_t seed) {
+  std::string text = unrepeatingBytes(size, seed);
   for (char& c : text) {
-    c = static_cast<char>(11 + next() % 245);
+    if (c == '\0' || c == '\x01' || c == '\n') {
+      c = static_cast<char>(c + 0x20);
+    }
   }
   return text;
 }

@@ -33,12 +33,14 @@ class TempDir {
 
 std::string readFile(const std::string& path);
 
-// Bytes that never repeat in a period as short as a buffer: a writer that
-// drops or doubles a buffer's worth changes them, which it would not with a
-// text of one repeated byte. They run from 11 to 255, so that there is
-// neither a NUL, which ends a memo, nor a line end, which ends its line in
-// the listing.
-std::string unrepeatingText(std::size_t size);
+// Bytes that never repeat in a period as short as a buffer: a writer or a
+// reader that drops, doubles or reorders a block changes them, which it
+// would not with one repeated byte. Each |seed| gives other bytes. Those of
+// unrepeatingBytes take every value; those of unrepeatingText every value
+// but the terminators 0x00, 0x01 and 0x0A, so that they are one text, one
+// line and one written form.
+std::string unrepeatingBytes(std::size_t size, std::uint32_t seed = 1);
+std::string unrepeatingText(std::size_t size, std::uint32_t seed = 1);
 
 // Equal byte strings; else where they part, which tells more of a writer's
 // fault than two long strings printed whole.

@@ -12,24 +12,11 @@
 #include <thread>
 
 #include "tests/captured_output.h"
+#include "tests/test_support.h"
 
 namespace {
 
 constexpr std::size_t Buffer = OutputFile::BufferSize;
-
-// Bytes with no period, so that a block lost, doubled or sent out of order
-// shows in the comparison.
-std::string noise(std::size_t size, std::uint32_t seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
 
 // What one writes through a pipe, read on a thread of its own while it
 // writes: a pipe holds less than a buffer.
@@ -118,8 +105,8 @@ TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeInAFile) {
   for (const EdgeCase& c : EdgeCases) {
     SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
                                     << (c.bytewise ? " bytewise" : ""));
-    std::string first = noise(c.before, 1);
-    std::string second = noise(c.span, 2);
+    std::string first = unrepeatingBytes(c.before, 1);
+    std::string second = unrepeatingBytes(c.span, 2);
     CapturedOutput output;
     writeCase(output, c, first, second);
     EXPECT_TRUE(output.text() == first + second);
@@ -131,8 +118,8 @@ TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeThroughAPipe) {
   for (const EdgeCase& c : EdgeCases) {
     SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
                                     << (c.bytewise ? " bytewise" : ""));
-    std::string first = noise(c.before, 3);
-    std::string second = noise(c.span, 4);
+    std::string first = unrepeatingBytes(c.before, 3);
+    std::string second = unrepeatingBytes(c.span, 4);
     PipeOutput output;
     writeCase(output, c, first, second);
     EXPECT_TRUE(output.text() == first + second);
@@ -140,7 +127,7 @@ TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeThroughAPipe) {
 }
 
 TEST(OutputFile, AByteIntoAFullBufferGoesOutAfterIt) {
-  std::string full = noise(Buffer, 5);
+  std::string full = unrepeatingBytes(Buffer, 5);
   CapturedOutput output;
   output.out().write(full);
   output.out().put('!');
@@ -152,11 +139,11 @@ TEST(OutputFile, RoomWrittenInPlaceFollowsWhatIsBuffered) {
   for (std::size_t before :
        {Buffer - 41, Buffer - 40, Buffer - 39, Buffer - 1, Buffer}) {
     SCOPED_TRACE(before);
-    std::string first = noise(before, 6);
+    std::string first = unrepeatingBytes(before, 6);
     CapturedOutput output;
     output.out().write(first);
     char* p = output.out().room(40);
-    std::string head = noise(40, 7);
+    std::string head = unrepeatingBytes(40, 7);
     head.copy(p, head.size());
     output.out().advance(p + head.size());
     output.out().put('\n');
@@ -169,7 +156,7 @@ TEST(OutputFile, AFailedWriteIsRememberedAndLaterOnesAreNotTried) {
   ASSERT_GE(fd, 0);
   {
     OutputFile out(fd, false);
-    out.write(noise(Buffer + 1, 8));
+    out.write(unrepeatingBytes(Buffer + 1, 8));
     EXPECT_TRUE(out.failed());
     out.put('x');
     out.flush();

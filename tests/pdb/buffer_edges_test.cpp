@@ -20,22 +20,6 @@ namespace {
 
 constexpr std::size_t Block = InputFile::BufferSize;
 
-// Text bytes with no period and none of the terminators 0x00, 0x01 or
-// 0x0A, but with every other value, the high ones too.
-std::string textNoise(std::size_t size, std::uint32_t seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 7;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    unsigned value = x >> 23 & 0xFF;
-    if (value <= 0x01 || value == 0x0A) {
-      value += 0x20;
-    }
-    c = static_cast<char>(value);
-  }
-  return bytes;
-}
-
 using Copier = std::function<int(InputFile&, OutputFile&, std::uint64_t)>;
 
 struct Stop {
@@ -59,7 +43,8 @@ TEST(BufferEdges, EveryTextLengthStopsAtItsTerminator) {
   for (const Stop& stop : stops) {
     for (std::size_t length = 0; length <= 80; ++length) {
       SCOPED_TRACE(testing::Message() << stop.name << ", " << length);
-      std::string text = textNoise(length, static_cast<std::uint32_t>(length));
+      std::string text =
+          unrepeatingText(length, static_cast<std::uint32_t>(length));
       // After the separator, the reading that copyPrimary drops.
       std::string bytes = text + stop.terminator + "rd\0z"s;
       auto file = openBytes(bytes);
@@ -74,7 +59,7 @@ TEST(BufferEdges, EveryTextLengthStopsAtItsTerminator) {
 }
 
 TEST(BufferEdges, EveryTextEndCutsTheTextThere) {
-  std::string text = textNoise(40, 9);
+  std::string text = unrepeatingText(40, 9);
   auto file = openBytes(text + '\0');
   for (std::size_t end = 0; end <= text.size(); ++end) {
     SCOPED_TRACE(end);
@@ -91,7 +76,7 @@ TEST(BufferEdges, NumbersStraddlingABlockBoundaryReadWhole) {
   // Longs, words and bytes from every offset around each of two boundaries,
   // read in sequence so that the buffered path runs up to the boundary and
   // the general read takes the number that crosses it.
-  std::string bytes = textNoise(3 * Block, 11);
+  std::string bytes = unrepeatingText(3 * Block, 11);
   auto file = openBytes(bytes);
   auto byteAt = [&](std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
@@ -126,7 +111,7 @@ TEST(BufferEdges, ANumberCutByTheEndJustPastABlockBoundaryRaises) {
                {1, 3, true},  {0, 3, false}, {0, 4, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pastBoundary << ", " << c.before);
-    auto file = openBytes(textNoise(Block + c.pastBoundary, 13));
+    auto file = openBytes(unrepeatingText(Block + c.pastBoundary, 13));
     file->seek(Block - c.before - 8);
     readLong(*file);  // Fills the buffer up to the boundary.
     file->seek(Block - c.before);
@@ -139,7 +124,7 @@ TEST(BufferEdges, ANumberCutByTheEndJustPastABlockBoundaryRaises) {
 }
 
 TEST(BufferEdges, TextsCrossingABlockBoundaryCopyWhole) {
-  std::string bytes = textNoise(2 * Block + 100, 17);
+  std::string bytes = unrepeatingText(2 * Block + 100, 17);
   for (std::size_t end = Block - 20; end <= Block + 20; ++end) {
     SCOPED_TRACE(end);
     std::string cut = bytes;
