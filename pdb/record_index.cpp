@@ -3,6 +3,7 @@
 #include "pdb/record_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "base/error_message.h"
@@ -14,6 +15,14 @@ constexpr std::uint64_t IndexOffset = RecordCountOffset + 2;
 // The index is read into memory at the entries' offset within a page, which
 // the kernel copies to fastest.
 constexpr std::size_t IndexInPage = IndexOffset % PageSize;
+
+// The four bytes at |bytes| as the machine holds a number: compared with
+// a key in the same form, an entry needs no decoding.
+std::uint32_t rawLong(const unsigned char* bytes) {
+  std::uint32_t raw;
+  std::memcpy(&raw, bytes, sizeof raw);
+  return raw;
+}
 
 // Seeks to the record count and reads it; the index follows.
 std::size_t readRecordCount(InputFile& file) {
@@ -61,6 +70,16 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   alignas(PageSize) unsigned char
       chunk[IndexInPage + ChunkEntries * sizeof(RecordEntry)];
   auto* entries = reinterpret_cast<const RecordEntry*>(chunk + IndexInPage);
+  // The unique ID is the last three bytes of an entry's second long, and is
+  // compared there as the file holds it.
+  const unsigned char key[4] = {0, static_cast<unsigned char>(uniqueID >> 16),
+                                static_cast<unsigned char>(uniqueID >> 8),
+                                static_cast<unsigned char>(uniqueID)};
+  const unsigned char mask[4] = {0, 0xFF, 0xFF, 0xFF};
+  const std::uint32_t wanted = rawLong(key);
+  const std::uint32_t idBytes = rawLong(mask);
+  // An ID beyond 24 bits matches no entry, but the index is still read.
+  const bool matchable = uniqueID <= UniqueIDMask;
   FoundRecord record;
   for (std::size_t start = 0; start < count; start += ChunkEntries) {
     std::size_t n = std::min(ChunkEntries, count - start);
@@ -69,7 +88,7 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
       throw UnexpectedEOF();
     }
     for (std::size_t i = 0; i < n; ++i) {
-      if (entries[i].uniqueID() != uniqueID) {
+      if ((rawLong(entries[i].bytes + 4) & idBytes) != wanted || !matchable) {
         continue;
       }
       record.found = true;
