@@ -15,9 +15,6 @@ void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
   }
 }
 
-// The texts are scanned eight bytes at a time: most are a few words long,
-// shorter than what a call to memchr costs to set up, and one scan finds
-// the NUL and the stop byte together.
 // A text longer than this is searched with memchr, which runs through it
 // many times faster.
 constexpr std::size_t LongText = 64;

@@ -6,6 +6,7 @@
 #ifndef MORVEX_PDB_RECORD_LAYOUTS_H_
 #define MORVEX_PDB_RECORD_LAYOUTS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,14 +72,9 @@ inline AddressHead readAddressHead(InputFile& file) {
   return head;
 }
 
-// How many of the 19 fields the record stores. Counted by hand: without a
-// popcount instruction in the target, std::popcount is a library call.
+// How many of the 19 fields the record stores.
 inline int storedFieldCount(std::uint32_t fieldFlags) {
-  std::uint32_t n = fieldFlags & AllFieldFlags;
-  n -= n >> 1 & 0x55555555;
-  n = (n & 0x33333333) + (n >> 2 & 0x33333333);
-  n = (n + (n >> 4)) & 0x0F0F0F0F;
-  return static_cast<int>(n * 0x01010101 >> 24);
+  return std::popcount(fieldFlags & AllFieldFlags);
 }
 
 // Calls visit(field, phoneKind) for each stored field in storage order;
