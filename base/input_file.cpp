@@ -167,7 +167,7 @@ bool InputFile::refill() {
   // Not at the open: e empties its file first, so that running out of
   // memory cannot leave the old text there for the new.
   if (!buffer_.get()) {
-    buffer_ = PageBuffer(BufferSize, false);
+    buffer_ = PageBuffer(BufferSize + WordSlack, false);
   }
   // From the page that holds the next byte, never past the end of its
   // block: the file's block boundaries are the buffer's edges whatever was

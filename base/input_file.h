@@ -10,7 +10,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -106,11 +105,9 @@ class InputFile {
   }
 
   // What the buffer holds: |length| bytes of the file from |start| on, and
-  // after them at least WindowPadding bytes that may be read but mean
-  // nothing, so that a scan can read whole words up to the last byte. A
-  // copy stays true until the next read or seek, and a caller that keeps
+  // after them at least WordSlack bytes that may be read but mean nothing.
+  // A copy stays true until the next read or seek, and a caller that keeps
   // one in a local variable need not load it again after every store.
-  static constexpr std::size_t WindowPadding = 8;
   struct Window {
     const unsigned char* bytes;
     std::uint64_t start;
@@ -126,12 +123,7 @@ class InputFile {
       return nullptr;
     }
   };
-  // The last bytes of a full buffer are left out of the window: their
-  // padding would lie past its end.
-  Window window() const {
-    return {buffer_.get(), bufferStart_,
-            std::min(length_, BufferSize - WindowPadding)};
-  }
+  Window window() const { return {buffer_.get(), bufferStart_, length_}; }
 
   // The next |count| bytes, consumed, when all of them are buffered; null,
   // with nothing consumed, when they are not. The number readers decode

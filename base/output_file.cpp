@@ -10,7 +10,7 @@
 OutputFile::OutputFile(int fd, bool regularFile)
     : fd_(fd),
       wholeBuffers_(regularFile),
-      buffer_(BufferSize, false),
+      buffer_(BufferSize + WordSlack, false),
       next_(buffer_.chars()),
       end_(buffer_.chars() + BufferSize) {}
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/fence.h"
 #include "base/page_buffer.h"
 
 // Writes all |count| bytes to |fd|, resuming after a signal and after
@@ -41,6 +42,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void put(char c) {
+    fence_.lift();
     if (next_ == end_) {
       flush();
     }
@@ -48,6 +50,7 @@ class OutputFile {
   }
 
   void write(const char* bytes, std::size_t count) {
+    fence_.lift();
     if (count < BufferSize && count <= static_cast<std::size_t>(end_ - next_)) {
       copy(bytes, count);
       return;
@@ -59,22 +62,25 @@ class OutputFile {
 
   // Room for |count| bytes in the buffer, flushing it first when they do
   // not fit; |count| is at most BufferSize. Whoever formats a short piece
-  // writes it there in place and then hands its end to advance.
+  // writes it there in place, never past those bytes, and then hands its
+  // end to advance.
   char* room(std::size_t count) {
     if (static_cast<std::size_t>(end_ - next_) < count) {
       flush();
     }
+    fence_.raise(next_ + count);
     return next_;
   }
   void advance(char* end) { next_ = end; }
 
   // The free part of the buffer, flushed first when there is none, for a
-  // text of unknown length: the copier writes what fits and hands its end
-  // to advance.
+  // text of unknown length: the copier writes what fits, and at most
+  // WordSlack bytes more that mean nothing, and hands its end to advance.
   std::span<char> space() {
     if (next_ == end_) {
       flush();
     }
+    fence_.raise(end_ + WordSlack);
     return {next_, end_};
   }
 
@@ -83,6 +89,7 @@ class OutputFile {
   // the call; the rest of a short write, a signal or a failure go on as
   // send has them.
   void flush() {
+    fence_.lift();
     char* start = buffer_.chars();
     if (next_ == start) {
       return;
@@ -118,6 +125,8 @@ class OutputFile {
   PageBuffer buffer_;
   char* next_;
   char* end_;
+  // Just past what room or space handed out, until the next call.
+  [[no_unique_address]] Fence fence_;
 };
 
 #endif  // MORVEX_BASE_OUTPUT_FILE_H_

@@ -8,6 +8,11 @@
 
 constexpr std::size_t PageSize = 4096;
 
+// The bytes after the reader's and the writer's buffers that a scan may
+// read and write, meaning nothing: it moves whole words up to the last byte
+// it needs, with no byte loop at the end. The buffers are mapped with them.
+constexpr std::size_t WordSlack = 8;
+
 class PageBuffer {
  public:
   PageBuffer() = default;

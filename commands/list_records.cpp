@@ -13,7 +13,6 @@
 #include "pdb/field_readers.h"
 #include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
-#include "pdb/text_scan.h"
 
 namespace {
 
@@ -84,9 +83,9 @@ char* putSmallDecimal(char* p, unsigned value) {
 }
 
 // " (", the label right-aligned to the widest, ") ": the category column,
-// made once per category and padded, so that every line copies the same
-// number of bytes whatever its label.
-constexpr std::size_t ColumnRoom = 2 + CategorySlotSize + 2 + 12;
+// made once per category and padded to the widest column there can be, so
+// that every line copies the same number of bytes whatever its label.
+constexpr std::size_t ColumnRoom = 2 + CategorySlotSize + 2;
 struct CategoryColumns {
   std::array<char, ColumnRoom> text[CategoryCount];
   std::size_t length;
@@ -160,70 +159,37 @@ inline char* putStatus(char* p, std::uint8_t byte) {
   return p;
 }
 
-// Each summary comes in two forms that write the same bytes. fromMemory
-// takes a record whose data lies whole in the reader's window, at least
-// NumbersSize bytes of it with the window's padding after them, and writes
-// its summary at |p|, which has room for the record's bytes, SummaryRoom
-// more and the padding. fromFile reads the record
-// from the file's position on, its texts ending at |end|: it is for a
-// record that crosses the buffer's edge, and for one too short to hold its
-// numbers, which then run on into the next record or fail at the file's
-// end as any read does.
+// The summaries, each written once over either reader of the record: the
+// window's, when its bytes lie whole in the reader's buffer, or the
+// stream's. The loop below passes the window's reader only records that
+// hold at least NumbersSize bytes, with room for the record's bytes and
+// SummaryRoom more.
 
 struct MemoSummary {
   static constexpr std::size_t NumbersSize = 0;
   static constexpr std::size_t SummaryRoom = 0;
 
-  static char* fromMemory(const unsigned char* data, std::size_t size,
-                          char* p) {
-    return p + scanPadded<'\n'>(data, size, p);
-  }
-
-  static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
-    copyLine(file, out, end);
+  template <typename Reader>
+  static void write(Reader& record) {
+    copyLine(record);
   }
 };
 
 struct ToDoSummary {
-  static constexpr std::size_t NumbersSize = 3;
+  static constexpr std::size_t NumbersSize = ToDoHeadSize;
   static constexpr std::size_t SummaryRoom =
       DateRoom + StatusRoom + NoteMarker.size();
 
-  static char* fromMemory(const unsigned char* data, std::size_t size,
-                          char* p) {
-    p = putDueDate(p, static_cast<std::uint16_t>(data[0] << 8 | data[1]));
-    p = putStatus(p, data[2]);
-    const unsigned char* text = data + NumbersSize;
-    std::size_t left = size - NumbersSize;
-    std::size_t line = scanPadded<'\n'>(text, left, p);
-    p += line;
-    if (line == left) {
-      return p;
-    }
-    // The rest of the description, then the note's first byte.
-    std::size_t nul = line;
-    if (text[line] == '\n') {
-      nul += 1 + scanPadded<NoStop>(text + line + 1, left - line - 1, nullptr);
-      if (nul == left) {
-        return p;
-      }
-    }
-    if (nul + 1 < left && text[nul + 1] != 0) {
-      std::memcpy(p, NoteMarker.data(), NoteMarker.size());
-      p += NoteMarker.size();
-    }
-    return p;
-  }
-
-  static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
-    std::uint16_t word = readWord(file);
-    out.advance(putDueDate(out.room(DateRoom), word));
+  template <typename Reader>
+  static void write(Reader& record) {
+    std::uint16_t word = record.readWord();
+    record.advance(putDueDate(record.room(DateRoom), word));
     // The line stays unfinished here when the record stops short of its
     // priority: there is no priority to show.
-    std::uint8_t byte = readByte(file);
-    out.advance(putStatus(out.room(StatusRoom), byte));
-    if (hasNote(file, copyLine(file, out, end), end)) {
-      out.write(NoteMarker);
+    std::uint8_t byte = record.readByte();
+    record.advance(putStatus(record.room(StatusRoom), byte));
+    if (hasNote(record, copyLine(record))) {
+      record.write(NoteMarker);
     }
   }
 };
@@ -232,50 +198,29 @@ struct AddressSummary {
   static constexpr std::size_t NumbersSize = AddressHeadSize;
   static constexpr std::size_t SummaryRoom = 1;
 
-  // Copies the written form of the text at |text| to |*p| and returns
-  // where the text's NUL lies, or |size| when the text has none. At -O2,
-  // as packages are built, g++ keeps the two copies a call of their own,
-  // which costs a fifth of the listing.
-  [[gnu::always_inline]] static std::size_t copyWrittenForm(
-      const unsigned char* text, std::size_t size, char** p) {
-    std::size_t end = scanPadded<ReadingSeparator>(text, size, *p);
-    *p += end;
-    if (end < size && text[end] == ReadingSeparator) {
-      end += 1 + scanPadded<NoStop>(text + end + 1, size - end - 1, nullptr);
-    }
-    return end;
-  }
-
-  static char* fromMemory(const unsigned char* data, std::size_t size,
-                          char* p) {
-    std::uint32_t flags = decodeLong(data + 4) & AllFieldFlags;
-    if (flags == 0) {
-      return p;
-    }
-    // Only texts that the record itself stores: a further copy would run
-    // on into the next record.
-    const unsigned char* text = data + NumbersSize;
-    std::size_t left = size - NumbersSize;
-    std::size_t nul = copyWrittenForm(text, left, &p);
-    if (nul < left && (flags & (flags - 1)) != 0) {
-      *p++ = ' ';
-      copyWrittenForm(text + nul + 1, left - nul - 1, &p);
-    }
-    return p;
-  }
-
-  static void fromFile(InputFile& file, std::uint64_t end, OutputFile& out) {
-    AddressHead head = readAddressHead(file);
-    int stored = storedFieldCount(head.fieldFlags);
-    if (stored == 0) {
+  // The first two texts that the record itself stores: a further copy would
+  // run on into the next record.
+  template <typename Reader>
+  static void write(Reader& record) {
+    AddressHead head = readAddressHead(record);
+    if (storedFieldCount(head.fieldFlags) == 0) {
       return;
     }
-    if (copyPrimary(file, out, end) != InputFile::EndOfFile && stored >= 2) {
-      out.put(' ');
-      copyPrimary(file, out, end);
+    if (copyPrimary(record) != InputFile::EndOfFile &&
+        storesSeveralFields(head.fieldFlags)) {
+      record.put(' ');
+      copyPrimary(record);
     }
   }
 };
+
+template <typename Summary, typename Reader>
+void writeLine(Reader& record, const RecordEntry& entry,
+               const CategoryColumns& columns) {
+  record.advance(putHead(record.room(HeadRoom), entry, columns));
+  Summary::write(record);
+  record.put('\n');
+}
 
 // The lines of every record, the summary's texts ending where the record's
 // data ends.
@@ -283,13 +228,12 @@ template <typename Summary>
 void writeLines(InputFile& file, const RecordIndex& index,
                 const CategoryColumns& columns, OutputFile& out) {
   // A line written in place holds the head, the record's bytes at most,
-  // what its summary adds, the newline, and the padding that the last word
+  // what its summary adds, the newline, and the slack that the last word
   // copied may cover; a record as long as the output buffer goes through
-  // the file's path instead.
+  // the stream instead.
   constexpr std::size_t LineRoom =
-      HeadRoom + Summary::SummaryRoom + 1 + WordPadding;
+      HeadRoom + Summary::SummaryRoom + 1 + WordSlack;
   static_assert(LineRoom < OutputFile::BufferSize);
-  static_assert(InputFile::WindowPadding >= WordPadding);
   RecordBounds bounds(index, file.size());
   InputFile::Window window = file.window();
   for (std::size_t i = 0; i < index.size(); ++i) {
@@ -306,16 +250,15 @@ void writeLines(InputFile& file, const RecordIndex& index,
     const unsigned char* data = window.stretch(offset, end);
     if (data && size >= Summary::NumbersSize &&
         size <= OutputFile::BufferSize - LineRoom) {
-      char* p = putHead(out.room(LineRoom + size), index[i], columns);
-      p = Summary::fromMemory(data, size, p);
-      *p++ = '\n';
-      out.advance(p);
+      WindowReader record(data, static_cast<std::size_t>(size),
+                          out.room(LineRoom + size));
+      writeLine<Summary>(record, index[i], columns);
+      out.advance(record.written());
     } else {
       file.seek(offset);
-      out.advance(putHead(out.room(HeadRoom), index[i], columns));
-      Summary::fromFile(file, end, out);
-      out.put('\n');
-      // The stream readers may have read another block.
+      StreamReader record(file, out, end);
+      writeLine<Summary>(record, index[i], columns);
+      // The stream may have read another block.
       window = file.window();
     }
     out.flush();

@@ -66,7 +66,8 @@ void writeToDo(InputFile& file, OutputFile& out) {
 }
 
 void writeAddress(InputFile& file, OutputFile& out) {
-  AddressHead head = readAddressHead(file);
+  StreamReader record(file, out);
+  AddressHead head = readAddressHead(record);
   forEachStoredField(head, [&](int field, int phoneKind) {
     std::string_view label = AddressFieldLabels[field];
     if (phoneKind != NoPhoneKind) {
@@ -76,7 +77,7 @@ void writeAddress(InputFile& file, OutputFile& out) {
       out.put(' ');
     }
     out.write(label);
-    copyWithReading(file, ReadingPrefix, ReadingSuffix, out);
+    copyWithReading(record, ReadingPrefix, ReadingSuffix);
     out.put('\n');
     out.flush();
   });

@@ -1,22 +1,35 @@
-// Big-endian numbers and NUL-terminated texts, taken from the open database
-// at its current position.
+// Big-endian numbers and NUL-terminated texts of a record, read in one of
+// two ways: through the open database from its current position
+// (StreamReader, and the functions over InputFile), or from the bytes of a
+// record that lies whole in memory (WindowReader). Both readers offer the
+// same operations, and what is built on them is written once, as templates
+// over either: the copiers below, and the layouts' rules beside them.
 //
-// The readers treat the end of the file as an error. For the copiers it is
-// one more terminator: they stop quietly and return it, so a cut-off record
-// still shows what it holds.
+// The number readers treat the end of the file as an error. For the copiers
+// it is one more terminator: they stop quietly and return it, so a cut-off
+// record still shows what it holds.
 #ifndef MORVEX_PDB_FIELD_READERS_H_
 #define MORVEX_PDB_FIELD_READERS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "base/fence.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
+#include "base/page_buffer.h"
+#include "pdb/text_scan.h"
 
 // Inside an address text, separates the written form from its reading.
 constexpr unsigned char ReadingSeparator = 0x01;
 
-// The big-endian value of the four bytes at |bytes|.
+// The big-endian values of the bytes at |bytes|.
+inline std::uint16_t decodeWord(const unsigned char* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
 inline std::uint32_t decodeLong(const unsigned char* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
          std::uint32_t{bytes[2]} << 8 | bytes[3];
@@ -38,8 +51,7 @@ inline std::uint8_t readByte(InputFile& file) {
 
 inline std::uint16_t readWord(InputFile& file) {
   const unsigned char* b = file.take(2);
-  return b ? static_cast<std::uint16_t>(b[0] << 8 | b[1])
-           : readWordFromFile(file);
+  return b ? decodeWord(b) : readWordFromFile(file);
 }
 
 inline std::uint32_t readLong(InputFile& file) {
@@ -47,32 +59,200 @@ inline std::uint32_t readLong(InputFile& file) {
   return b ? decodeLong(b) : readLongFromFile(file);
 }
 
-// The copiers consume the text and its terminator and write the bytes before
-// it, unchanged. Each returns the terminator: 0, or InputFile::EndOfFile.
-// A text stops at |textEnd| as it stops at the end of the file: the listing
-// passes its record's end there, so that no text runs into the next record.
+// Copies the bytes of a text from |file| to |sink| (or drops them when it
+// is null) up to its first NUL or |Stop|, consumes that terminator and
+// returns it; returns InputFile::EndOfFile when the file ends first, or the
+// text at |textEnd|. StreamReader's copies are this one.
+template <int Stop>
+int copyFromFile(InputFile& file, OutputFile* sink, std::uint64_t textEnd);
+extern template int copyFromFile<NoStop>(InputFile&, OutputFile*,
+                                         std::uint64_t);
+extern template int copyFromFile<ReadingSeparator>(InputFile&, OutputFile*,
+                                                   std::uint64_t);
+extern template int copyFromFile<'\n'>(InputFile&, OutputFile*, std::uint64_t);
+
+// The operations of both readers:
+// - readByte, readWord, readLong: the next number;
+// - copyUntil<Stop>: copies a text to the output up to its first NUL or
+//   |Stop|, consumes that terminator and returns it, or EndOfFile when the
+//   text ends first; skipString consumes a text without writing it;
+// - peekByte: the next byte, not consumed, or EndOfFile at the text's end;
+// - room, advance, put, write: the output, as OutputFile has them.
+
+// A record read through |file| from its current position, its texts ending
+// at |textEnd| as at the end of the file, written to |out|. A record too
+// short for its numbers takes them from the bytes after it, or fails at the
+// end of the file as any read does.
+class StreamReader {
+ public:
+  StreamReader(InputFile& file, OutputFile& out,
+               std::uint64_t textEnd = InputFile::NoLimit)
+      : file_(file), out_(out), textEnd_(textEnd) {}
+
+  std::uint8_t readByte() { return ::readByte(file_); }
+  std::uint16_t readWord() { return ::readWord(file_); }
+  std::uint32_t readLong() { return ::readLong(file_); }
+
+  template <int Stop>
+  int copyUntil() {
+    return copyFromFile<Stop>(file_, &out_, textEnd_);
+  }
+  int skipString() { return copyFromFile<NoStop>(file_, nullptr, textEnd_); }
+  int peekByte() { return file_.peekByte(textEnd_); }
+
+  char* room(std::size_t count) { return out_.room(count); }
+  void advance(char* end) { out_.advance(end); }
+  void put(char c) { out_.put(c); }
+  void write(std::string_view text) { out_.write(text); }
+
+ private:
+  InputFile& file_;
+  OutputFile& out_;
+  std::uint64_t textEnd_;
+};
+
+// A record that lies whole in memory, |size| bytes at |data| with WordSlack
+// readable bytes after them, written at |out|, which has room for the
+// record's bytes, what the caller adds and WordSlack. Its numbers must lie
+// inside it: unlike the stream it has nothing after it to take them from.
+// Each operation is a few instructions, for the listing's lines.
+class WindowReader {
+ public:
+  WindowReader(const unsigned char* data, std::size_t size, char* out)
+      : next_(data), end_(data + size), out_(out) {
+    fence_.raise(end_ + WordSlack);
+  }
+
+  std::uint8_t readByte() { return *next_++; }
+  std::uint16_t readWord() {
+    std::uint16_t value = decodeWord(next_);
+    next_ += 2;
+    return value;
+  }
+  std::uint32_t readLong() {
+    std::uint32_t value = decodeLong(next_);
+    next_ += 4;
+    return value;
+  }
+
+  // Inlined whatever the optimiser thinks: at -O2, as packages are built,
+  // g++ would keep it a call, which costs a fifth of the listing.
+  template <int Stop>
+  [[gnu::always_inline]] int copyUntil() {
+    std::size_t left = static_cast<std::size_t>(end_ - next_);
+    std::size_t length = scanText<Stop>(next_, left, out_);
+    out_ += length;
+    return consume(length, left);
+  }
+  [[gnu::always_inline]] int skipString() {
+    std::size_t left = static_cast<std::size_t>(end_ - next_);
+    return consume(scanText<NoStop>(next_, left, nullptr), left);
+  }
+  int peekByte() const { return next_ < end_ ? *next_ : InputFile::EndOfFile; }
+
+  char* room(std::size_t) { return out_; }
+  void advance(char* end) { out_ = end; }
+  void put(char c) { *out_++ = c; }
+  void write(std::string_view text) {
+    std::memcpy(out_, text.data(), text.size());
+    out_ += text.size();
+  }
+
+  // Where the output written so far ends.
+  char* written() const { return out_; }
+
+ private:
+  // Consumes the |length| bytes of a text and its terminator, if the |left|
+  // bytes hold one, and returns it.
+  int consume(std::size_t length, std::size_t left) {
+    if (length == left) {
+      next_ = end_;
+      return InputFile::EndOfFile;
+    }
+    int terminator = next_[length];
+    next_ += length + 1;
+    return terminator;
+  }
+
+  const unsigned char* next_;
+  const unsigned char* end_;
+  char* out_;
+  // What no scan of the record may reach: past the slack after its end.
+  [[no_unique_address]] Fence fence_;
+};
+
+// The copiers over either reader. Each writes the bytes before the
+// terminator unchanged and returns it, as copyUntil does. The listing's
+// lines are a few instructions each only when the window's reader is
+// inlined whole, so these are too.
 
 // Copies a whole text.
-int copyString(InputFile& file, OutputFile& out,
-               std::uint64_t textEnd = InputFile::NoLimit);
-
-// Copies the written form, the bytes before the first ReadingSeparator; the
-// reading after it is consumed unwritten.
-int copyPrimary(InputFile& file, OutputFile& out,
-                std::uint64_t textEnd = InputFile::NoLimit);
-
-// Copies the written form and, when the text holds a ReadingSeparator,
-// |prefix|, the reading (later separators included) and |suffix|.
-int copyWithReading(InputFile& file, std::string_view prefix,
-                    std::string_view suffix, OutputFile& out,
-                    std::uint64_t textEnd = InputFile::NoLimit);
+template <typename Reader>
+[[gnu::always_inline]] inline int copyString(Reader& reader) {
+  return reader.template copyUntil<NoStop>();
+}
 
 // Copies up to the end of the first line. Returns 0x0A when the line ended
 // there; the rest of the text is left unread.
-int copyLine(InputFile& file, OutputFile& out,
-             std::uint64_t textEnd = InputFile::NoLimit);
+template <typename Reader>
+[[gnu::always_inline]] inline int copyLine(Reader& reader) {
+  return reader.template copyUntil<'\n'>();
+}
+
+// Copies the written form, the bytes before the first ReadingSeparator; the
+// reading after it is consumed unwritten.
+template <typename Reader>
+[[gnu::always_inline]] inline int copyPrimary(Reader& reader) {
+  int end = reader.template copyUntil<ReadingSeparator>();
+  return end == ReadingSeparator ? reader.skipString() : end;
+}
+
+// Copies the written form and, when the text holds a ReadingSeparator,
+// |prefix|, the reading (later separators included) and |suffix|.
+template <typename Reader>
+int copyWithReading(Reader& reader, std::string_view prefix,
+                    std::string_view suffix) {
+  int end = reader.template copyUntil<ReadingSeparator>();
+  if (end != ReadingSeparator) {
+    return end;
+  }
+  reader.write(prefix);
+  end = copyString(reader);
+  reader.write(suffix);
+  return end;
+}
+
+// The same over the open file, its texts stopping at |textEnd| as at the end
+// of the file.
+inline int copyString(InputFile& file, OutputFile& out,
+                      std::uint64_t textEnd = InputFile::NoLimit) {
+  StreamReader reader(file, out, textEnd);
+  return copyString(reader);
+}
+
+inline int copyLine(InputFile& file, OutputFile& out,
+                    std::uint64_t textEnd = InputFile::NoLimit) {
+  StreamReader reader(file, out, textEnd);
+  return copyLine(reader);
+}
+
+inline int copyPrimary(InputFile& file, OutputFile& out,
+                       std::uint64_t textEnd = InputFile::NoLimit) {
+  StreamReader reader(file, out, textEnd);
+  return copyPrimary(reader);
+}
+
+inline int copyWithReading(InputFile& file, std::string_view prefix,
+                           std::string_view suffix, OutputFile& out,
+                           std::uint64_t textEnd = InputFile::NoLimit) {
+  StreamReader reader(file, out, textEnd);
+  return copyWithReading(reader, prefix, suffix);
+}
 
 // Consumes a text without writing it.
-int skipString(InputFile& file, std::uint64_t textEnd = InputFile::NoLimit);
+inline int skipString(InputFile& file,
+                      std::uint64_t textEnd = InputFile::NoLimit) {
+  return copyFromFile<NoStop>(file, nullptr, textEnd);
+}
 
 #endif  // MORVEX_PDB_FIELD_READERS_H_

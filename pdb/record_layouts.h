@@ -1,8 +1,9 @@
 // The pieces of the three record layouts: the to-do due date, priority byte
-// and note, and the address head and its walk over the stored fields.
+// and note, and the address head and its walk over the stored fields. The
+// rules that read are templates over either reader of field_readers.h.
 //
 // Records carry no length: every field is found by its order and every text
-// by its terminator, even where it runs past the start of the next record.
+// by its terminator, or by the text end that the reader was given.
 #ifndef MORVEX_PDB_RECORD_LAYOUTS_H_
 #define MORVEX_PDB_RECORD_LAYOUTS_H_
 
@@ -14,6 +15,8 @@
 #include "pdb/field_readers.h"
 
 // To-do records: due-date word, priority byte, description, note.
+
+constexpr std::size_t ToDoHeadSize = 3;
 
 constexpr std::uint16_t NoDueDate = 0xFFFF;
 
@@ -38,10 +41,19 @@ inline Priority decodePriority(std::uint8_t byte) {
 
 // Whether the to-do has a non-empty note, given what copyLine returned for
 // the first line of its description. Consumes the rest of the description
-// and looks at the note's first byte without consuming it; the texts end at
-// |textEnd|, as in the copiers.
-bool hasNote(InputFile& file, int firstLineEnd,
-             std::uint64_t textEnd = InputFile::NoLimit);
+// and looks at the note's first byte without consuming it.
+template <typename Reader>
+[[gnu::always_inline]] inline bool hasNote(Reader& reader, int firstLineEnd) {
+  if (firstLineEnd == InputFile::EndOfFile) {
+    return false;
+  }
+  if (firstLineEnd == '\n' && reader.skipString() == InputFile::EndOfFile) {
+    return false;
+  }
+  // The note is a text too: one that would begin at the text end is none.
+  int first = reader.peekByte();
+  return first != InputFile::EndOfFile && first != 0;
+}
 
 // Address records: phone-label word, field flags, company-offset byte, then
 // one text per stored field.
@@ -60,21 +72,24 @@ struct AddressHead {
 constexpr std::size_t AddressHeadSize = 9;
 
 // Reads the nine bytes before the texts; the company offset is not used.
-// Raises UnexpectedEOF when the file ends inside them.
-inline AddressHead readAddressHead(InputFile& file) {
-  if (const unsigned char* bytes = file.take(AddressHeadSize)) {
-    return {decodeLong(bytes), decodeLong(bytes + 4)};
-  }
+template <typename Reader>
+[[gnu::always_inline]] inline AddressHead readAddressHead(Reader& reader) {
   AddressHead head;
-  head.phoneLabels = readLong(file);
-  head.fieldFlags = readLong(file);
-  readByte(file);
+  head.phoneLabels = reader.readLong();
+  head.fieldFlags = reader.readLong();
+  reader.readByte();
   return head;
 }
 
 // How many of the 19 fields the record stores.
 inline int storedFieldCount(std::uint32_t fieldFlags) {
   return std::popcount(fieldFlags & AllFieldFlags);
+}
+
+// Whether it stores more than one: a test that costs less than the count.
+inline bool storesSeveralFields(std::uint32_t fieldFlags) {
+  std::uint32_t stored = fieldFlags & AllFieldFlags;
+  return (stored & (stored - 1)) != 0;
 }
 
 // Calls visit(field, phoneKind) for each stored field in storage order;

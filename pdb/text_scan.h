@@ -1,5 +1,6 @@
-// The scan of a text in memory for its terminator, shared by the copiers
-// and by the listing's records that lie whole in the reader's buffer.
+// The scan of a text in memory for its terminator, for both readers of
+// field_readers.h: the stream's spans of the reader's buffer and the records
+// that lie whole in it.
 //
 // The texts are scanned eight bytes at a time: most are a few words long,
 // shorter than what a call to memchr costs to set up, and one scan finds
@@ -11,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "base/page_buffer.h"
 
 // A stop byte for the scans that is never equal to a byte or to EndOfFile:
 // the text ends at its NUL alone.
@@ -48,16 +51,14 @@ std::uint64_t terminatorBytes(std::uint64_t word) {
 }
 
 // Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
-// |size| when there is none; with |to|, the bytes before it are copied
-// there too. The WordPadding bytes after |from| + |size| must be readable,
-// as those of a record in the reader's window are, and as many after |to| +
-// |size| writable: whole words are read and copied up to the last one, with
-// no byte loop and no second look at the end.
-constexpr std::size_t WordPadding = 8;
-
+// |size| when there is none; with |to|, the bytes before it are copied there
+// too. The WordSlack bytes after |from| + |size| must be readable, as those
+// of the reader's buffer are, and as many after |to| + |size| writable:
+// whole words are read and copied up to the last one, with no byte loop and
+// no second look at the end.
 template <int Stop>
-inline std::size_t scanPadded(const unsigned char* from, std::size_t size,
-                              char* to) {
+inline std::size_t scanText(const unsigned char* from, std::size_t size,
+                            char* to) {
   for (std::size_t i = 0;; i += 8) {
     std::uint64_t word = loadLittleEndian(from + i);
     if (to) {

@@ -164,6 +164,41 @@ TEST(ListRecords, RecordsWithoutDataShowAnEmptySummary) {
   }
 }
 
+// Under the widest label, a record without data and records whose texts
+// run to their last byte, each followed by bytes with no terminator for a
+// while: in builds with AddressSanitizer, a summary that read on past its
+// record's slack, or a line that wrote past the room it took, fails here.
+TEST(ListRecords, NoLineReachesPastItsRecordOrItsRoom) {
+  const std::vector<std::string> widest = {"Sixteen-bytes-xy"};
+  const std::string head = "---- 00000a (Sixteen-bytes-xy) ";
+  const std::string nextHead = "---- 00000b (Sixteen-bytes-xy) ";
+  const std::string noData = "---- 000009 (Sixteen-bytes-xy) \n";
+  const std::string toDoHead = "\xff\xff\x01"s;
+  const std::string addressHead = "\0\0\0\0\0\0\0\x03\0"s;
+  const struct {
+    const char* name;
+    std::string record;
+    std::string next;
+    std::string listing;
+  } cases[] = {
+      {"MemoDB", "a memo cut", "and the next memo goes on\0"s,
+       head + "a memo cut\n" + nextHead + "and the next memo goes on\n"},
+      {"ToDoDB", toDoHead + "first\nand the rest, cut",
+       "AAAthe next description\0\0"s,
+       head + "           [ ] 1 first\n" + nextHead +
+           "1936/10/1 [ ] 65 the next description\n"},
+      {"AddressDB", addressHead + "first\x01its reading, cut",
+       "AAAAAAAAAthe next card\0"s,
+       head + "first\n" + nextHead + "the next card \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = database(
+        c.name, {{0, 9, ""}, {0, 0xa, c.record}, {0, 0xb, c.next}}, widest);
+    EXPECT_EQ(CommandResult{noData + c.listing}, listBytes(bytes));
+  }
+}
+
 TEST(ListRecords, AFailurePartWayLeavesTheBegunLine) {
   std::string good = toDoData(0xFFFF, 1, "ok", "");
   std::vector<PdbRecord> records = {{0, 1, good}, {0, 2, good}, {0, 3, good}};

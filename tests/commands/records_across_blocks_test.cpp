@@ -112,10 +112,6 @@ TEST(RecordsAcrossBlocks, PrintAsTheyDoAlone) {
 
 namespace {
 
-// Where the listing's in-memory summaries stop: the reader's window leaves
-// out the padding at the end of a full block.
-constexpr std::size_t WindowEnd = Block - InputFile::WindowPadding;
-
 std::string toDoHead(std::uint16_t dueDate, std::uint8_t priority) {
   return word(dueDate) + static_cast<char>(priority);
 }
@@ -200,18 +196,19 @@ std::string placeAtEnds(const Kind& shape,
 }  // namespace
 
 // Each record lists the same whether its bytes lie whole in the reader's
-// window, which the summaries read from memory, or run past its end or
-// the block's, which they read from the file: each line is that of the
-// record followed by the bytes that follow it in the file, a record too
-// short for its numbers taking them from there.
+// window, which the summaries read from memory, or run past the block's
+// end, which they read through the stream: each line is that of the record
+// followed by the bytes that follow it in the file, a record too short for
+// its numbers taking them from there. The window is the whole block, so the
+// record ends just before, at and just after the block's end, and starts
+// just before, at and just after it.
 TEST(RecordsAcrossBlocks, EveryShapeListsTheSameOnBothSidesOfTheWindowsEnd) {
-  const auto window = -static_cast<std::ptrdiff_t>(Block - WindowEnd);
   for (const Kind& shape : Shapes) {
     SCOPED_TRACE(testing::Message() << shape.name << " record of "
                                     << shape.record.size() << " bytes");
     const auto size = static_cast<std::ptrdiff_t>(shape.record.size());
-    std::string placed = placeAtEnds(shape, {window - 1, window, window + 1, -1,
-                                             0, 1, size - 1, size, size + 1});
+    std::string placed =
+        placeAtEnds(shape, {-1, 0, 1, size - 1, size, size + 1});
     std::vector<PdbEntry> entries = readIndex(placed);
     std::string expected;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "base/error_message.h"
@@ -20,7 +19,7 @@ namespace {
 
 constexpr std::size_t Block = InputFile::BufferSize;
 
-using Copier = std::function<int(InputFile&, OutputFile&, std::uint64_t)>;
+using Copier = int (*)(InputFile&, OutputFile&, std::uint64_t);
 
 struct Stop {
   const char* name;
@@ -94,7 +93,9 @@ TEST(BufferEdges, NumbersStraddlingABlockBoundaryReadWhole) {
       EXPECT_EQ(longAt(start), readLong(*file));
       EXPECT_EQ(longAt(start + 4) >> 16, readWord(*file));
       EXPECT_EQ(byteAt(start + 6), readByte(*file));
-      AddressHead head = readAddressHead(*file);
+      CapturedOutput output;
+      StreamReader record(*file, output.out());
+      AddressHead head = readAddressHead(record);
       EXPECT_EQ(longAt(start + 7), head.phoneLabels);
       EXPECT_EQ(longAt(start + 11), head.fieldFlags);
       EXPECT_EQ(byteAt(start + 16), readByte(*file));

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "base/error_message.h"
@@ -46,7 +45,7 @@ TEST(FieldReaders, WordAndLongRaiseAtOnceAfterTheEndWasMet) {
 
 namespace {
 
-using Copier = std::function<int(InputFile&, OutputFile&, std::uint64_t)>;
+using Copier = int (*)(InputFile&, OutputFile&, std::uint64_t);
 
 int withReading(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
   return copyWithReading(file, "P", "S", out, textEnd);

@@ -54,7 +54,8 @@ TEST(RecordLayouts, ANoteCountsOnlyWhenItsTextIsNotEmpty) {
     SCOPED_TRACE(c.name);
     auto file = openBytes(c.afterPriority);
     CapturedOutput output;
-    EXPECT_EQ(c.note, hasNote(*file, copyLine(*file, output.out())));
+    StreamReader record(*file, output.out());
+    EXPECT_EQ(c.note, hasNote(record, copyLine(record)));
   }
 }
 
@@ -62,14 +63,17 @@ TEST(RecordLayouts, TheAddressHeadIsNineBytes) {
   auto file = openBytes(
       "\x00\x00\x00\x71\x00\x04\x00\x1b\x05"
       "x"s);
-  AddressHead head = readAddressHead(*file);
+  CapturedOutput output;
+  StreamReader record(*file, output.out());
+  AddressHead head = readAddressHead(record);
   EXPECT_EQ(0x71u, head.phoneLabels);
   EXPECT_EQ(0x4001bu, head.fieldFlags);
   EXPECT_EQ('x', file->getByte());
   for (std::size_t length = 0; length < 9; ++length) {
     SCOPED_TRACE(length);
     auto cut = openBytes(std::string(length, '\0'));
-    EXPECT_THROW(readAddressHead(*cut), UnexpectedEOF);
+    StreamReader cutRecord(*cut, output.out());
+    EXPECT_THROW(readAddressHead(cutRecord), UnexpectedEOF);
   }
 }
 
@@ -77,6 +81,9 @@ TEST(RecordLayouts, OnlyFieldsZeroToEighteenCount) {
   EXPECT_EQ(0, storedFieldCount(0));
   EXPECT_EQ(19, storedFieldCount(0xFFFFFFFF));
   EXPECT_EQ(2, storedFieldCount(0x40001));
+  EXPECT_FALSE(storesSeveralFields(0));
+  EXPECT_FALSE(storesSeveralFields(0x40000 | 0xFFF80000));
+  EXPECT_TRUE(storesSeveralFields(0x40001));
 }
 
 TEST(RecordLayouts, PhonesTakeTheirKindByPositionStoredOrNot) {
