@@ -70,6 +70,8 @@ class InputFile {
   // target past the end is no error: the next read meets the end.
   void seek(std::uint64_t offset) {
     atEnd_ = false;
+    // One comparison for both sides: below the buffer, the unsigned
+    // difference wraps to a huge value and takes the slow path too.
     if (offset - bufferStart_ <= length_) {
       position_ = static_cast<std::size_t>(offset - bufferStart_);
       return;
@@ -115,8 +117,7 @@ class InputFile {
 
     // The bytes from |offset| to |end| when the window holds all of them,
     // null when it does not.
-    const unsigned char* stretch(std::uint64_t offset,
-                                 std::uint64_t end) const {
+    const unsigned char* slice(std::uint64_t offset, std::uint64_t end) const {
       if (offset >= start && end - start <= length) {
         return bytes + (offset - start);
       }
@@ -128,7 +129,7 @@ class InputFile {
   // The next |count| bytes, consumed, when all of them are buffered; null,
   // with nothing consumed, when they are not. The number readers decode
   // from here and fall back to read, which tells where the file ended.
-  const unsigned char* take(std::size_t count) {
+  const unsigned char* takeBuffered(std::size_t count) {
     if (length_ - position_ < count) {
       return nullptr;
     }

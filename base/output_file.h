@@ -63,20 +63,20 @@ class OutputFile {
   // Room for |count| bytes in the buffer, flushing it first when they do
   // not fit; |count| is at most BufferSize. Whoever formats a short piece
   // writes it there in place, never past those bytes, and then hands its
-  // end to advance.
-  char* room(std::size_t count) {
+  // end to commit.
+  char* reserve(std::size_t count) {
     if (static_cast<std::size_t>(end_ - next_) < count) {
       flush();
     }
     fence_.raise(next_ + count);
     return next_;
   }
-  void advance(char* end) { next_ = end; }
+  void commit(char* end) { next_ = end; }
 
   // The free part of the buffer, flushed first when there is none, for a
   // text of unknown length: the copier writes what fits, and at most
-  // WordSlack bytes more that mean nothing, and hands its end to advance.
-  std::span<char> space() {
+  // WordSlack bytes more that mean nothing, and hands its end to commit.
+  std::span<char> reserveAll() {
     if (next_ == end_) {
       flush();
     }
@@ -125,7 +125,7 @@ class OutputFile {
   PageBuffer buffer_;
   char* next_;
   char* end_;
-  // Just past what room or space handed out, until the next call.
+  // Just past what reserve or reserveAll handed out, until the next call.
   [[no_unique_address]] Fence fence_;
 };
 

@@ -183,11 +183,11 @@ struct ToDoSummary {
   template <typename Reader>
   static void write(Reader& record) {
     std::uint16_t word = record.readWord();
-    record.advance(putDueDate(record.room(DateRoom), word));
+    record.commit(putDueDate(record.reserve(DateRoom), word));
     // The line stays unfinished here when the record stops short of its
     // priority: there is no priority to show.
     std::uint8_t byte = record.readByte();
-    record.advance(putStatus(record.room(StatusRoom), byte));
+    record.commit(putStatus(record.reserve(StatusRoom), byte));
     if (hasNote(record, copyLine(record))) {
       record.write(NoteMarker);
     }
@@ -217,7 +217,7 @@ struct AddressSummary {
 template <typename Summary, typename Reader>
 void writeLine(Reader& record, const RecordEntry& entry,
                const CategoryColumns& columns) {
-  record.advance(putHead(record.room(HeadRoom), entry, columns));
+  record.commit(putHead(record.reserve(HeadRoom), entry, columns));
   Summary::write(record);
   record.put('\n');
 }
@@ -240,20 +240,20 @@ void writeLines(InputFile& file, const RecordIndex& index,
     std::uint64_t offset = index[i].offset();
     std::uint64_t end = bounds.dataEnd(i);
     if (offset >= end) {
-      char* p = putHead(out.room(HeadRoom + 1), index[i], columns);
+      char* p = putHead(out.reserve(HeadRoom + 1), index[i], columns);
       *p++ = '\n';
-      out.advance(p);
+      out.commit(p);
       out.flush();
       continue;
     }
     std::uint64_t size = end - offset;
-    const unsigned char* data = window.stretch(offset, end);
+    const unsigned char* data = window.slice(offset, end);
     if (data && size >= Summary::NumbersSize &&
         size <= OutputFile::BufferSize - LineRoom) {
       WindowReader record(data, static_cast<std::size_t>(size),
-                          out.room(LineRoom + size));
+                          out.reserve(LineRoom + size));
       writeLine<Summary>(record, index[i], columns);
-      out.advance(record.written());
+      out.commit(record.written());
     } else {
       file.seek(offset);
       StreamReader record(file, out, end);

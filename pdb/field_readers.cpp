@@ -62,10 +62,10 @@ int copyFromFile(InputFile& file, OutputFile* sink, std::uint64_t textEnd) {
                 : size;
       sink->write(reinterpret_cast<const char*>(span.data()), end);
     } else {
-      std::span<char> room = sink->space();
-      size = std::min(size, room.size());
-      end = scanText<Stop>(span.data(), size, room.data());
-      sink->advance(room.data() + end);
+      std::span<char> free = sink->reserveAll();
+      size = std::min(size, free.size());
+      end = scanText<Stop>(span.data(), size, free.data());
+      sink->commit(free.data() + end);
     }
     if (end < size) {
       int terminator = span[end];

@@ -45,17 +45,17 @@ std::uint32_t readLongFromFile(InputFile& file);
 // when the end-of-file indicator is already set, since the end is sticky);
 // the bytes of a short read stay consumed.
 inline std::uint8_t readByte(InputFile& file) {
-  const unsigned char* b = file.take(1);
+  const unsigned char* b = file.takeBuffered(1);
   return b ? b[0] : readByteFromFile(file);
 }
 
 inline std::uint16_t readWord(InputFile& file) {
-  const unsigned char* b = file.take(2);
+  const unsigned char* b = file.takeBuffered(2);
   return b ? decodeWord(b) : readWordFromFile(file);
 }
 
 inline std::uint32_t readLong(InputFile& file) {
-  const unsigned char* b = file.take(4);
+  const unsigned char* b = file.takeBuffered(4);
   return b ? decodeLong(b) : readLongFromFile(file);
 }
 
@@ -77,7 +77,7 @@ extern template int copyFromFile<'\n'>(InputFile&, OutputFile*, std::uint64_t);
 //   |Stop|, consumes that terminator and returns it, or EndOfFile when the
 //   text ends first; skipString consumes a text without writing it;
 // - peekByte: the next byte, not consumed, or EndOfFile at the text's end;
-// - room, advance, put, write: the output, as OutputFile has them.
+// - reserve, commit, put, write: the output, as OutputFile has them.
 
 // A record read through |file| from its current position, its texts ending
 // at |textEnd| as at the end of the file, written to |out|. A record too
@@ -100,8 +100,8 @@ class StreamReader {
   int skipString() { return copyFromFile<NoStop>(file_, nullptr, textEnd_); }
   int peekByte() { return file_.peekByte(textEnd_); }
 
-  char* room(std::size_t count) { return out_.room(count); }
-  void advance(char* end) { out_.advance(end); }
+  char* reserve(std::size_t count) { return out_.reserve(count); }
+  void commit(char* end) { out_.commit(end); }
   void put(char c) { out_.put(c); }
   void write(std::string_view text) { out_.write(text); }
 
@@ -150,8 +150,8 @@ class WindowReader {
   }
   int peekByte() const { return next_ < end_ ? *next_ : InputFile::EndOfFile; }
 
-  char* room(std::size_t) { return out_; }
-  void advance(char* end) { out_ = end; }
+  char* reserve(std::size_t) { return out_; }
+  void commit(char* end) { out_ = end; }
   void put(char c) { *out_++ = c; }
   void write(std::string_view text) {
     std::memcpy(out_, text.data(), text.size());

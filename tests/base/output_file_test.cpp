@@ -142,10 +142,10 @@ TEST(OutputFile, RoomWrittenInPlaceFollowsWhatIsBuffered) {
     std::string first = unrepeatingBytes(before, 6);
     CapturedOutput output;
     output.out().write(first);
-    char* p = output.out().room(40);
+    char* p = output.out().reserve(40);
     std::string head = unrepeatingBytes(40, 7);
     head.copy(p, head.size());
-    output.out().advance(p + head.size());
+    output.out().commit(p + head.size());
     output.out().put('\n');
     EXPECT_TRUE(output.text() == first + head + '\n');
   }
