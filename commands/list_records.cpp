@@ -273,7 +273,7 @@ void listRecords(InputFile& file, OutputFile& out) {
     throw UnsupportedPDB();
   }
   RecordIndex index = readRecordIndex(file);
-  CategoryColumns columns = makeColumns(readCategoryLabels(file));
+  CategoryColumns columns = makeColumns(readCategoryLabels(file, index.size()));
   switch (kind) {
     case DatabaseKind::Memo:
       writeLines<MemoSummary>(file, index, columns, out);

@@ -52,7 +52,6 @@ constexpr int PhoneKindCount = sizeof PhoneLabels / sizeof PhoneLabels[0];
 // A newline, " (読み)  ": nine bytes, so the reading starts in the column of
 // the text above it.
 constexpr std::string_view ReadingPrefix = "\n (\x93\xc7\x82\xdd)  ";
-constexpr std::string_view ReadingSuffix = "";
 
 constexpr std::size_t LabelWidth = 9;
 
@@ -77,8 +76,10 @@ void writeAddress(InputFile& file, OutputFile& out) {
       out.put(' ');
     }
     out.write(label);
-    copyWithReading(record, ReadingPrefix, ReadingSuffix);
+    copyWithReading(record, ReadingPrefix);
     out.put('\n');
+    // A field a write, as a listing's line is: whoever reads a pipe gets
+    // each field's line whole as soon as it is there.
     out.flush();
   });
 }

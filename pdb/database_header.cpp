@@ -53,6 +53,7 @@ DatabaseKind kindOfHead(std::span<const unsigned char> head) {
 }
 
 DatabaseKind detectKind(InputFile& file) {
+  file.seek(0);
   unsigned char head[NameBytesRead];
   std::size_t length = 0;
   while (length < NameBytesRead) {
@@ -77,11 +78,9 @@ std::string_view CategoryLabels::label(int category) const {
   return {reinterpret_cast<const char*>(slot), length};
 }
 
-CategoryLabels readCategoryLabels(InputFile& file) {
-  // The gap and the renamed-categories word; a short read here shows up in
-  // the label block that follows.
-  unsigned char skipped[4];
-  file.read(skipped, sizeof skipped);
+CategoryLabels readCategoryLabels(InputFile& file, std::size_t recordCount) {
+  // Past the gap and the renamed-categories word.
+  file.seek(IndexOffset + recordCount * EntrySize + 4);
   CategoryLabels labels;
   if (file.read(&labels.slots[0][0], sizeof labels.slots) !=
       sizeof labels.slots) {

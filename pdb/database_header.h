@@ -4,10 +4,17 @@
 #define MORVEX_PDB_DATABASE_HEADER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "base/input_file.h"
+
+// Where the header puts the record count, a word, and the index after it,
+// an entry of EntrySize bytes per record.
+constexpr std::uint64_t RecordCountOffset = 76;
+constexpr std::uint64_t IndexOffset = RecordCountOffset + 2;
+constexpr std::size_t EntrySize = 8;
 
 enum class DatabaseKind { Unsupported = 0, Memo = 1, ToDo = 2, Address = 3 };
 
@@ -22,7 +29,7 @@ constexpr std::size_t NameBytesRead = 16;
 // of them, up to a NUL; a name that |head| ends inside is Unsupported.
 DatabaseKind kindOfHead(std::span<const unsigned char> head);
 
-// Reads the name at the current position (at most 16 bytes, up to its NUL)
+// Reads the name at the start of the file (at most 16 bytes, up to its NUL)
 // and returns its kind; a file that ends first is Unsupported. Raises
 // nothing.
 DatabaseKind detectKind(InputFile& file);
@@ -38,10 +45,10 @@ struct CategoryLabels {
   std::string_view label(int category) const;
 };
 
-// Reads the labels, which lie four bytes after the last index entry (past
-// the gap and the renamed-categories word), whatever the header's
-// application-info offset says. Call it right after readRecordIndex.
-// Raises UnexpectedEOF when fewer than the 256 label bytes are there.
-CategoryLabels readCategoryLabels(InputFile& file);
+// Reads the labels of a database of |recordCount| records: they lie four
+// bytes after the last index entry (past the gap and the
+// renamed-categories word), whatever the header's application-info offset
+// says. Raises UnexpectedEOF when fewer than the 256 label bytes are there.
+CategoryLabels readCategoryLabels(InputFile& file, std::size_t recordCount);
 
 #endif  // MORVEX_PDB_DATABASE_HEADER_H_

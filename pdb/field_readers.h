@@ -208,18 +208,15 @@ template <typename Reader>
 }
 
 // Copies the written form and, when the text holds a ReadingSeparator,
-// |prefix|, the reading (later separators included) and |suffix|.
+// |prefix| and the reading, later separators included.
 template <typename Reader>
-int copyWithReading(Reader& reader, std::string_view prefix,
-                    std::string_view suffix) {
+int copyWithReading(Reader& reader, std::string_view prefix) {
   int end = reader.template copyUntil<ReadingSeparator>();
   if (end != ReadingSeparator) {
     return end;
   }
   reader.write(prefix);
-  end = copyString(reader);
-  reader.write(suffix);
-  return end;
+  return copyString(reader);
 }
 
 // The same over the open file, its texts stopping at |textEnd| as at the end
@@ -243,10 +240,10 @@ inline int copyPrimary(InputFile& file, OutputFile& out,
 }
 
 inline int copyWithReading(InputFile& file, std::string_view prefix,
-                           std::string_view suffix, OutputFile& out,
+                           OutputFile& out,
                            std::uint64_t textEnd = InputFile::NoLimit) {
   StreamReader reader(file, out, textEnd);
-  return copyWithReading(reader, prefix, suffix);
+  return copyWithReading(reader, prefix);
 }
 
 // Consumes a text without writing it.

@@ -7,11 +7,10 @@
 #include <new>
 
 #include "base/error_message.h"
+#include "pdb/database_header.h"
 
 namespace {
 
-constexpr std::uint64_t RecordCountOffset = 76;
-constexpr std::uint64_t IndexOffset = RecordCountOffset + 2;
 // The index is read into memory at the entries' offset within a page, which
 // the kernel copies to fastest.
 constexpr std::size_t IndexInPage = IndexOffset % PageSize;
@@ -40,7 +39,7 @@ RecordIndex readRecordIndex(InputFile& file) {
   }
   // In one read straight from the file: no byte passes through the reader's
   // buffer on the way.
-  static_assert(sizeof(RecordEntry) == 8);
+  static_assert(sizeof(RecordEntry) == EntrySize);
   std::size_t length = count * sizeof(RecordEntry);
   try {
     index.memory_ = PageBuffer(IndexInPage + length, true);
@@ -78,7 +77,8 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   const unsigned char mask[4] = {0, 0xFF, 0xFF, 0xFF};
   const std::uint32_t wanted = rawLong(key);
   const std::uint32_t idBytes = rawLong(mask);
-  // An ID beyond 24 bits matches no entry, but the index is still read.
+  // An ID beyond 24 bits matches no entry; the index is read all the same,
+  // so that a damaged one fails as it does for any ID that no entry has.
   const bool matchable = uniqueID <= UniqueIDMask;
   FoundRecord record;
   for (std::size_t start = 0; start < count; start += ChunkEntries) {

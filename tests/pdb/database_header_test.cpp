@@ -78,8 +78,7 @@ TEST(DatabaseHeader, LabelsLieFourBytesAfterTheIndex) {
   // The application-info offset is not used.
   setLong(bytes, AppInfoOffsetField, 0x7f);
   auto file = openBytes(bytes);
-  readRecordIndex(*file);
-  CategoryLabels labels = readCategoryLabels(*file);
+  CategoryLabels labels = readCategoryLabels(*file, 1);
   EXPECT_EQ("Unfiled", labels.label(0));
   EXPECT_EQ("", labels.label(1));
   EXPECT_EQ("Sixteen-bytes-xx", labels.label(2));  // No NUL: 16 bytes only.
@@ -98,10 +97,8 @@ TEST(DatabaseHeader, LabelsCutShortRaise) {
         entryOffset(0) + LabelsAfterIndex, labelsEnd - 1}) {
     SCOPED_TRACE(length);
     auto file = openBytes(bytes.substr(0, length));
-    readRecordIndex(*file);
-    EXPECT_THROW(readCategoryLabels(*file), UnexpectedEOF);
+    EXPECT_THROW(readCategoryLabels(*file, 0), UnexpectedEOF);
   }
   auto whole = openBytes(bytes.substr(0, labelsEnd));
-  readRecordIndex(*whole);
-  EXPECT_EQ("Unfiled", readCategoryLabels(*whole).label(0));
+  EXPECT_EQ("Unfiled", readCategoryLabels(*whole, 0).label(0));
 }

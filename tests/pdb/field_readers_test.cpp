@@ -48,7 +48,7 @@ namespace {
 using Copier = int (*)(InputFile&, OutputFile&, std::uint64_t);
 
 int withReading(InputFile& file, OutputFile& out, std::uint64_t textEnd) {
-  return copyWithReading(file, "P", "S", out, textEnd);
+  return copyWithReading(file, "P", out, textEnd);
 }
 
 struct CopyCase {
@@ -93,19 +93,19 @@ TEST(FieldReaders, CopiersStopAtTheirTerminators) {
       {"reading", withReading,
        "ab\x01"
        "cd\0z"s,
-       "abPcdS", 0, 'z'},
+       "abPcd", 0, 'z'},
       {"no reading", withReading, "ab\0z"s, "ab", 0, 'z'},
       {"reading keeps later 01", withReading,
        "ab\x01"
        "c\x01"
        "d\0"s,
        "abPc\x01"
-       "dS",
+       "d",
        0, End},
       {"reading cut", withReading,
        "ab\x01"
        "cd",
-       "abPcdS", End, End},
+       "abPcd", End, End},
       {"reading empty", withReading, "\0x"s, "", 0, 'x'},
       {"line", copyLine, "l1\nl2\0"s, "l1", '\n', 'l'},
       {"line ends at nul", copyLine, "l1\0l2"s, "l1", 0, 'l'},
@@ -120,7 +120,7 @@ TEST(FieldReaders, CopiersStopAtTheirTerminators) {
       {"reading to text end", withReading,
        "a\x01"
        "bc\0"s,
-       "aPbS", End, 'c', 3},
+       "aPb", End, 'c', 3},
       {"line to text end", copyLine, "ab\ncd"s, "a", End, 'b', 1},
       {"primary at text end", copyPrimary, "ab"s, "", End, 'a', 0},
   };
