@@ -74,8 +74,9 @@ int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
     filled += static_cast<std::size_t>(got);
     bool ended = got == 0;
     if (!headSeen) {
-      // A pipe may bring the head in several reads.
-      if (filled < headSize && !ended) {
+      // A pipe may bring the head in several reads; a name ends at its NUL,
+      // and a stream that says no more after it must still be answered.
+      if (filled < headSize && !ended && !std::memchr(buffer, 0, filled)) {
         continue;
       }
       headSeen = true;

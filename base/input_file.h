@@ -35,7 +35,7 @@ class InputFile {
   // Opens |path| for reading, and reads and allocates nothing yet, so that
   // the caller can compare the file with its other descriptors first
   // (isSameFile). On failure returns false with errno set, for the caller's
-  // perror. A file that cannot be positioned reads as empty until
+  // report. A file that cannot be positioned reads as empty until
   // copyIfStream has copied it.
   bool open(const char* path);
 
@@ -45,11 +45,11 @@ class InputFile {
 
   // A file that cannot be read at offsets (a pipe, a FIFO, a terminal) is
   // read once, as it arrives, into a file that can, in $TMPDIR or /tmp, and
-  // read from there; a regular file costs no call for this. |wanted| gets
-  // the stream's first |headSize| bytes, or all of it when it is shorter;
-  // when it refuses them, the copy ends there, so a stream that could never
-  // be read is not copied whole. On failure returns false with errno set,
-  // for the caller's perror.
+  // read from there; a regular file costs no call for this. |wanted| is
+  // shown what has arrived once that holds |headSize| bytes or a NUL, or
+  // the stream has ended; when it refuses it, the copy ends there, so a
+  // stream that could never be read is not copied whole. On failure
+  // returns false with errno set, for the caller's report.
   bool copyIfStream(std::size_t headSize, HeadCheck wanted);
 
   // The next byte, 0..255, or EndOfFile when the file has ended or a read

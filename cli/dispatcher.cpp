@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <new>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "base/error_message.h"
@@ -70,6 +70,18 @@ void writeErrorLine(std::initializer_list<std::string_view> parts) {
       next->iov_len -= left;
     }
   }
+}
+
+// The platform's report of a database that cannot be opened, as perror(3)
+// writes it, but through the writer that waits for a full standard error.
+int reportNotOpened(const char* path) {
+  const char* reason = std::strerror(errno);
+  if (*path == '\0') {
+    writeErrorLine({reason});
+  } else {
+    writeErrorLine({path, ": ", reason});
+  }
+  return ExitNotOpened;
 }
 
 // The report line's head for the last resort below.
@@ -154,13 +166,22 @@ class Descriptor {
 };
 
 void writeRecordFile(InputFile& database, const char* uid) {
-  std::string name = std::string(uid) + ".txt";
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
-  // is known not to be the database. And emptied before either buffer is
-  // allocated, so that running out of memory cannot leave an old text for
-  // the host to take as the new one.
-  Descriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
+  // is known not to be the database. And emptied before anything is
+  // allocated, its name included, so that running out of memory cannot
+  // leave an old text for the host to take as the new one.
+  constexpr std::string_view Suffix = ".txt";
+  char name[PATH_MAX];
+  const std::size_t length = std::strlen(uid);
+  if (length + Suffix.size() >= sizeof name) {
+    // More than the system takes as a path.
+    throw ErrorMessage(CannotOpenOutput);
+  }
+  std::memcpy(name, uid, length);
+  std::memcpy(name + length, Suffix.data(), Suffix.size());
+  name[length + Suffix.size()] = '\0';
+  Descriptor file(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
   struct stat status;
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
       database.isSameFile(status)) {
@@ -236,8 +257,7 @@ int dispatch(int argc, char** argv) {
   try {
     InputFile database;
     if (!database.open(path)) {
-      std::perror(path);
-      return ExitNotOpened;
+      return reportNotOpened(path);
     }
     // On the database as opened, before anything is read or copied from
     // it: a copy would be another file, and one of the tool's own output
@@ -252,8 +272,7 @@ int dispatch(int argc, char** argv) {
       return kindOfHead(head) != DatabaseKind::Unsupported;
     };
     if (!database.copyIfStream(NameBytesRead, known)) {
-      std::perror(path);
-      return ExitNotOpened;
+      return reportNotOpened(path);
     }
     const char* uid = argv[3];
     switch (command) {

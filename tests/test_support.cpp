@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
@@ -164,8 +165,8 @@ bool openAs(int fd, const char* path, int flags) {
   return moved;
 }
 
-// The architecture whose system calls refuseUnnamedFiles filters; 0 where
-// it knows none.
+// The architecture whose system calls failWhen filters; 0 where it knows
+// none.
 #if defined(__x86_64__)
 constexpr std::uint32_t FilteredArchitecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -174,43 +175,86 @@ constexpr std::uint32_t FilteredArchitecture = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t FilteredArchitecture = 0;
 #endif
 
-// Makes every open(2) with O_TMPFILE fail with |error| from here on, the
-// exec included, as on a file system that has no unnamed files. A filter
-// of the system calls, set between fork and exec, leaves the binary as it
-// ships.
-bool refuseUnnamedFiles(int error) {
-  if (FilteredArchitecture == 0) {
+// Where the |index|th argument of a system call, or its low half, lies for
+// a filter's load.
+constexpr std::uint32_t lowHalfOfArgument(int index) {
+  return static_cast<std::uint32_t>(
+      offsetof(seccomp_data, args) + index * sizeof(std::uint64_t) +
+      (std::endian::native == std::endian::big ? sizeof(std::uint32_t) : 0));
+}
+
+// Makes the system call |number| fail with |error| from here on, the exec
+// included, whenever |test| refuses it: statements on its arguments that
+// end in a jump over one statement to refuse and to the next to allow. A
+// filter of the system calls, set between fork and exec, leaves the binary
+// as it ships; it is built without allocating, as the fork requires.
+bool failWhen(long number, std::initializer_list<sock_filter> test, int error) {
+  constexpr std::size_t Head = 6;
+  constexpr std::size_t MostTested = 8;
+  if (FilteredArchitecture == 0 || test.size() > MostTested) {
     return false;
   }
-  // The C library opens every file with openat, whose flags are its third
-  // argument; O_TMPFILE lies in their low half.
-  constexpr std::uint32_t Flags =
-      offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t) +
-      (std::endian::native == std::endian::big ? sizeof(std::uint32_t) : 0);
-  sock_filter program[] = {
+  sock_filter program[Head + MostTested + 2] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FilteredArchitecture, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 1,
+               0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags),
-      // O_TMPFILE holds the bit of O_DIRECTORY, which alone is no refusal.
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_TMPFILE),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_TMPFILE, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K,
-               SECCOMP_RET_ERRNO |
-                   (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
   };
-  sock_fprog filter = {sizeof program / sizeof program[0], program};
+  sock_filter* end = std::copy(test.begin(), test.end(), program + Head);
+  *end++ = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  *end++ = BPF_STMT(BPF_RET | BPF_K,
+                    SECCOMP_RET_ERRNO |
+                        (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA));
+  sock_fprog filter = {static_cast<unsigned short>(end - program), program};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Makes every open(2) with O_TMPFILE fail with |error|, as on a file system
+// that has no unnamed files.
+bool refuseUnnamedFiles(int error) {
+  // The C library opens every file with openat, whose flags are its third
+  // argument; O_TMPFILE lies in their low half.
+  return failWhen(
+      __NR_openat,
+      {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowHalfOfArgument(2)),
+       // O_TMPFILE holds the bit of O_DIRECTORY, which alone is no refusal.
+       BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_TMPFILE),
+       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_TMPFILE, 1, 0)},
+      error);
+}
+
+// Makes the calls that |call| names fail; true at once when it names none.
+bool failSystemCall(const RunOptions::FailingCall& call) {
+  if (call.error == 0) {
+    return true;
+  }
+  // Only the standard three stay open, so that the numbers are known.
+  if (::close_range(STDERR_FILENO + 1, ~0u, 0) != 0) {
+    return false;
+  }
+  // The descriptor is the first argument.
+  return failWhen(call.number,
+                  {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowHalfOfArgument(0)),
+                   BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K,
+                            static_cast<std::uint32_t>(call.descriptor), 1, 0)},
+                  call.error);
 }
 
 bool setLimit(int resource, std::size_t bytes) {
   const rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
   return bytes == 0 || ::setrlimit(resource, &limit) == 0;
+}
+
+// Whether |pid| has ended, which it leaves to be waited for.
+bool hasEnded(pid_t pid) {
+  siginfo_t ended = {};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &ended,
+                  WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         ended.si_pid != 0;
 }
 
 // Waits until the pipe that |fd| reads holds all that it can take, or until
@@ -219,14 +263,46 @@ void waitUntilFull(int fd, pid_t pid) {
   const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
   for (;;) {
     int held = 0;
-    siginfo_t ended = {};
     if (::ioctl(fd, FIONREAD, &held) != 0 || held >= capacity ||
-        ::waitid(P_PID, static_cast<id_t>(pid), &ended,
-                 WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        ended.si_pid != 0) {
+        hasEnded(pid)) {
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Waits until |pid| runs |program| and sleeps, as in a wait for room on a
+// full pipe, or has ended.
+void waitUntilAsleep(pid_t pid, const char* program) {
+  // The kernel's name for the process, as the exec leaves it.
+  const std::string name =
+      std::filesystem::path(program).filename().string().substr(0, 15);
+  const std::string status = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    // "PID (NAME) STATE ...", where NAME may itself hold parentheses.
+    const std::string line = readFile(status);
+    const std::size_t close = line.rfind(')');
+    const std::size_t open = line.find('(');
+    if (hasEnded(pid) || (close != std::string::npos && open < close &&
+                          line.substr(open + 1, close - open - 1) == name &&
+                          line.compare(close, 4, ") S ") == 0)) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Writes to the non-blocking |fd| until its pipe takes no more; returns how
+// much it took.
+std::size_t fill(int fd) {
+  const std::string block(64 * 1024, '=');
+  std::size_t filled = 0;
+  for (;;) {
+    ssize_t n = ::write(fd, block.data(), block.size());
+    if (n <= 0) {
+      return filled;
+    }
+    filled += static_cast<std::size_t>(n);
   }
 }
 
@@ -294,10 +370,13 @@ Outcome runMorvex(const std::vector<std::string>& args,
   if (!toFile && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot make a pipe");
   }
-  if (!toFile && options.lateNonBlockingReader &&
+  if (!toFile &&
+      (options.lateNonBlockingReader || options.fullNonBlockingPipe) &&
       ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK) != 0) {
     throw std::runtime_error("cannot make the pipe non-blocking");
   }
+  const std::size_t filled =
+      !toFile && options.fullNonBlockingPipe ? fill(pipeFds[1]) : 0;
   const int Written = O_WRONLY | O_CREAT | O_TRUNC;
   // fork and exec, not posix_spawn: a resource limit can only be set in the
   // child, before the binary starts.
@@ -317,7 +396,8 @@ Outcome runMorvex(const std::vector<std::string>& args,
                  setLimit(RLIMIT_DATA, options.dataLimit) &&
                  setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
                  (options.unnamedFileError == 0 ||
-                  refuseUnnamedFiles(options.unnamedFileError));
+                  refuseUnnamedFiles(options.unnamedFileError)) &&
+                 failSystemCall(options.failingCall);
     for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
       if (options.closedDescriptors & 1 << fd) {
         ::close(fd);
@@ -339,11 +419,20 @@ Outcome runMorvex(const std::vector<std::string>& args,
   }
   Outcome outcome;
   if (!toFile) {
-    if (options.lateNonBlockingReader) {
+    // The bytes that filled the pipe and are still in it.
+    std::size_t filler = filled;
+    if (filled > 0) {
+      waitUntilAsleep(pid, program);
+      std::string page(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), 0);
+      ssize_t taken = ::read(pipeFds[0], page.data(), page.size());
+      EXPECT_EQ(static_cast<ssize_t>(page.size()), taken);
+      filler -= static_cast<std::size_t>(std::max<ssize_t>(taken, 0));
+    }
+    if (options.lateNonBlockingReader || filled > 0) {
       waitUntilFull(pipeFds[0], pid);
     }
     // Read while it runs: a pipe holds less than a long text.
-    outcome.out = readAll(pipeFds[0]);
+    outcome.out = readAll(pipeFds[0]).substr(filler);
     ::close(pipeFds[0]);
   }
   int status = 0;

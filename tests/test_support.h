@@ -85,6 +85,12 @@ struct RunOptions {
   // non-blocking, and it is read only once it is full or the binary has
   // ended, as a host that falls behind reads it.
   bool lateNonBlockingReader = false;
+  // With Capture::Pipe or Capture::OnePipe, the binary gets the pipe
+  // non-blocking and already full. It is read a page once the binary waits
+  // or has ended, so that a longer write finds room for only a part, and
+  // then read whole once it is full again or the binary has ended. The
+  // bytes that filled it are not in |out|.
+  bool fullNonBlockingPipe = false;
   // The child's RLIMIT_DATA and RLIMIT_FSIZE in bytes, set before the
   // binary starts; 0 for the limit of this process.
   std::size_t dataLimit = 0;
@@ -94,6 +100,16 @@ struct RunOptions {
   // When not 0, the system refuses the binary every unnamed file (open(2)
   // with O_TMPFILE) with this errno, as a file system without them does.
   int unnamedFileError = 0;
+  // When |error| is not 0, every call of the system call |number| on a
+  // descriptor from |descriptor| up fails with that errno and does nothing,
+  // as a failing device can make it. The binary then starts with no
+  // descriptor beyond the standard three, so that the numbers it gets are
+  // known.
+  struct FailingCall {
+    long number = 0;
+    int error = 0;
+    int descriptor = 0;
+  } failingCall = {};
   // A program that the binary runs under, given the binary's path and the
   // arguments, as peak_rss takes them: the binary's argv[0] is then its
   // path, and what is captured is the program's.

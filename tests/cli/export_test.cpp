@@ -3,7 +3,9 @@
 // other file is created or changed, the database least of all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -136,4 +138,31 @@ TEST_F(Export, ADatabaseThatCannotBeOpenedWritesNothing) {
   EXPECT_EQ(
       1, runMorvex({"e", database("Missing.pdb"), "13a7"}, work.path()).status);
   EXPECT_EQ(Tree{}, snapshot(work.path()));
+}
+
+TEST_F(Export, AFileThatCannotBeEmptiedOrClosedIsReported) {
+  const std::string path = database("MemoDB.pdb");
+  // The binary starts with the standard three alone; the loader opens one
+  // file at a time as 3 and closes it, and the database takes 3 then: the
+  // file of e is the first to be 4.
+  constexpr int FileDescriptor = 4;
+  const struct {
+    const char* name;
+    long call;
+    const char* message;
+  } cases[] = {
+      {"ftruncate", SYS_ftruncate, "can't open the file."},
+      // As a file system that writes only at the close, and fails then.
+      {"close", SYS_close, "can't write the file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    work.write("13a7.txt", "old contents");
+    EXPECT_EQ((Outcome{2, "", "morvex: " + path + ": " + c.message + "\n"}),
+              runMorvex({"e", path, "13a7"}, work.path(),
+                        {.failingCall = {.number = c.call,
+                                         .error = EIO,
+                                         .descriptor = FileDescriptor}}));
+  }
 }

@@ -129,12 +129,20 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
   const Outcome Reported = {2, "",
                             "morvex: MemoDB.pdb: memory allocation error.\n"};
   const std::string Old = "old contents";
+  // UIDs with leading zeros: a file name too long to be built without the
+  // heap must not be, since the file is emptied before anything can fail.
+  auto leadingZeros = [](std::size_t length) {
+    return std::string(length - 1, '0') + "1";
+  };
   const struct {
     std::vector<std::string> args;
     std::string out;  // When it succeeds.
   } commands[] = {{{"v", "MemoDB.pdb"}, "---- 000001 () Buy milk\n"},
                   {{"p", "MemoDB.pdb", "1"}, "Buy milk"},
-                  {{"e", "MemoDB.pdb", "1"}, ""}};
+                  {{"e", "MemoDB.pdb", "1"}, ""},
+                  {{"e", "MemoDB.pdb", leadingZeros(12)}, ""},
+                  {{"e", "MemoDB.pdb", leadingZeros(31)}, ""},
+                  {{"e", "MemoDB.pdb", leadingZeros(200)}, ""}};
   // Far more than the tool needs, and the top of the search.
   constexpr std::size_t Plenty = std::size_t{32} << 20;
   // Down to two buffers below, the bulk of what the tool allocates, each of
@@ -144,13 +152,14 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
   constexpr int NotStarted = 127;
   constexpr std::size_t Buffers =
       InputFile::BufferSize + OutputFile::BufferSize;
-  const std::string exported = dir.path() + "/1.txt";
   for (const auto& c : commands) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
     const bool exports = c.args[0] == "e";
+    const std::string exported =
+        exports ? dir.path() + "/" + c.args[2] + ".txt" : "";
     auto run = [&](std::size_t limit) {
       if (exports) {
-        dir.write("1.txt", Old);
+        dir.write(c.args[2] + ".txt", Old);
       }
       return runMorvex(c.args, dir.path(), {.dataLimit = limit});
     };

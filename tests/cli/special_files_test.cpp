@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -86,20 +88,19 @@ class FedFifo {
   std::thread feeder_;
 };
 
-// A pipe fed |head| and then bytes without end, as "yes |" feeds one, until
-// the object goes.
+// A pipe fed |head| and then bytes without end, as "yes |" feeds one, or
+// with |silent| nothing more; it ends only when the object goes.
 class EndlessPipe {
  public:
-  explicit EndlessPipe(const std::string& head) {
+  explicit EndlessPipe(const std::string& head, bool silent = false) {
     EXPECT_EQ(0, ::pipe2(fds_, O_CLOEXEC));
-    feeder_ = std::thread([fd = fds_[1], head] {
+    feeder_ = std::thread([fd = fds_[1], head, silent] {
       ignoreBrokenPipes();
       const std::string more = unrepeatingText(64 * 1024);
-      if (feed(fd, head)) {
+      if (feed(fd, head) && !silent) {
         while (feed(fd, more)) {
         }
       }
-      ::close(fd);
     });
   }
   EndlessPipe(const EndlessPipe&) = delete;
@@ -108,6 +109,7 @@ class EndlessPipe {
   ~EndlessPipe() {
     ::close(fds_[0]);
     feeder_.join();
+    ::close(fds_[1]);
   }
 
   int readEnd() const { return fds_[0]; }
@@ -167,6 +169,10 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
       {"MemoDB.pdb", {"v"}, 3},
       {"AddressDB.pdb", {"p", "13ab"}, 9},
       {"ToDoDB.pdb", {"v"}, 1},
+      // The name and its NUL alone: a known kind waits for the rest.
+      {"MemoDB.pdb", {"v"}, 7},
+      {"ToDoDB.pdb", {"p", "2001"}, 7},
+      {"AddressDB.pdb", {"e", "13aa"}, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.database) + " " + c.args[0] + " " +
@@ -244,6 +250,7 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
     std::string head;
     std::vector<std::string> args;
     int unnamedFileError = 0;  // The copy then has a name for a moment.
+    bool silent = false;       // Nothing comes after the head.
   } cases[] = {
       // As yes(1) writes: no NUL in the name's 16 bytes.
       {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}},
@@ -252,11 +259,19 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
       {"ToDo\0DB\0"s, {"p", "/dev/stdin", "1"}},
       {"AddressD\0"s, {"e", "/dev/stdin", "1"}},
       {"y\ny\ny\ny\ny\ny\ny\ny\ny\n", {"v", "/dev/stdin"}, EOPNOTSUPP},
+      // A short name is known to be foreign once its NUL is there, though
+      // no more ever comes.
+      {"Foo\0"s, {"v", "/dev/stdin"}, 0, true},
+      {"Foo\0"s, {"p", "/dev/stdin", "1"}, 0, true},
+      {"Foo\0"s, {"e", "/dev/stdin", "1"}, 0, true},
+      {"\0"s, {"v", "/dev/stdin"}, 0, true},
+      {"MemoDB2\0"s, {"v", "/dev/stdin"}, EOPNOTSUPP, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.head) + " " + c.args[0]);
+    SCOPED_TRACE(testing::PrintToString(c.head) + " " + c.args[0] +
+                 (c.silent ? ", then silent" : ""));
     TempDir dir;
-    EndlessPipe stream(c.head);
+    EndlessPipe stream(c.head, c.silent);
     RunOptions options = copies.use();
     options.inputFd = stream.readEnd();
     options.unnamedFileError = c.unnamedFileError;
@@ -420,5 +435,54 @@ TEST(SpecialFiles, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
     EXPECT_EQ(expected.status, late.status);
     EXPECT_EQ(expected.err, late.err);
     EXPECT_TRUE(sameBytes(expected.out, late.out));
+  }
+}
+
+TEST(SpecialFiles, AReportIntoAFullNonBlockingPipeArrivesWhole) {
+  TempDir dir;
+  // Paths that never repeat, so that a line resumed from the wrong place
+  // after a partial write shows: one too long for the system, and one that
+  // it opens, both making report lines longer than a page.
+  const std::string tooLong = unrepeatingText(5000);
+  std::string detour;
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    std::string name = unrepeatingText(251, seed);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::filesystem::create_directory(dir.path() + "/" + name);
+    detour += name + "/../";
+  }
+  const std::string memos = detour + "MemoDB.pdb";
+  dir.write("MemoDB.pdb", example("MemoDB.pdb"));
+  const struct {
+    std::vector<std::string> args;
+    Outcome outcome;      // With a standard error that blocks.
+    bool stream = false;  // The database is a pipe that cannot be copied.
+  } cases[] = {
+      {{"v", "missing.pdb"},
+       {1, "", "missing.pdb: No such file or directory\n"}},
+      {{"v", ""}, {1, "", "No such file or directory\n"}},
+      {{"v", "/dev/stdin"},
+       {1, "", "/dev/stdin: No such file or directory\n"},
+       true},
+      {{"v", tooLong}, {1, "", tooLong + ": File name too long\n"}},
+      {{"p", memos, "1f"},
+       {2, "", "morvex: " + memos + ": 00001fno such UID.\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1].substr(0, 20));
+    auto run = [&](RunOptions options) {
+      EndlessPipe stream(example("MemoDB.pdb"), true);
+      if (c.stream) {
+        options.environment = {{"TMPDIR", "/nonexistent/dir"}};
+        options.inputFd = stream.readEnd();
+      }
+      options.timeout = 60;
+      return runMorvex(c.args, dir.path(), options);
+    };
+    EXPECT_EQ(c.outcome, run({}));
+    Outcome full =
+        run({.capture = Capture::OnePipe, .fullNonBlockingPipe = true});
+    EXPECT_EQ(c.outcome.status, full.status);
+    EXPECT_TRUE(sameBytes(c.outcome.out + c.outcome.err, full.out));
   }
 }
