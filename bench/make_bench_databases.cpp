@@ -15,6 +15,7 @@
 //
 // Japanese text is Shift_JIS, written below as escaped bytes so that the
 // source stays plain ASCII whatever editor or locale touches it.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -27,12 +28,14 @@
 
 #include "tests/pdb_builder.h"
 
+using namespace pdb_layout;
+using namespace record_layout;
+using enum AddressField;
+
 namespace {
 
 constexpr std::size_t RecordCount = 65535;  // The most an index can hold.
 constexpr std::uint64_t BigMemoSize = 256ull << 20;
-// Inside an address text, separates the written form from its reading.
-constexpr char BeforeReading = '\x01';
 
 // ---------------------------------------------------------------------------
 // Randomness.  splitmix64 with our own range reduction: the std::
@@ -378,18 +381,18 @@ std::string multiLineText(Rng& rng, bool japanese, std::size_t target,
 }
 
 std::uint8_t randomAttributes(Rng& rng) {
-  std::uint8_t a = static_cast<std::uint8_t>(rng.below(16));  // category
+  auto a = static_cast<std::uint8_t>(rng.below(LabelCount));  // category
   if (rng.percent(4)) {
-    a |= 0x80;  // delete
+    a |= DeleteMark;
   }
   if (rng.percent(25)) {
-    a |= 0x40;  // dirty
+    a |= DirtyMark;
   }
   if (rng.percent(2)) {
-    a |= 0x20;  // busy
+    a |= BusyMark;
   }
   if (rng.percent(10)) {
-    a |= 0x10;  // secret
+    a |= SecretMark;
   }
   return a;
 }
@@ -397,8 +400,7 @@ std::uint8_t randomAttributes(Rng& rng) {
 // Multiplying by an odd constant is a bijection modulo 2^24, so the IDs
 // are distinct, yet they look scattered and use the letters a-f.
 std::uint32_t uniqueIDFor(std::size_t i, std::uint32_t base) {
-  return static_cast<std::uint32_t>(base + i * 0x5bd1e9u) &
-         pdb_layout::UniqueIDMask;
+  return static_cast<std::uint32_t>(base + i * 0x5bd1e9u) & UniqueIDMask;
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +431,7 @@ unsigned daysIn(unsigned year, unsigned month) {
 }
 
 std::string toDoRecord(Rng& rng) {
-  std::uint16_t due = 0xffff;  // no due date
+  std::uint16_t due = NoDueDate;
   if (!rng.percent(25)) {
     const unsigned year = rng.between(1995, 2031);
     const unsigned month = rng.between(1, 12);
@@ -439,7 +441,7 @@ std::string toDoRecord(Rng& rng) {
 
   auto priority = static_cast<std::uint8_t>(rng.between(1, 5));
   if (rng.percent(30)) {
-    priority |= 0x80;  // completed
+    priority |= CompletedMark;
   }
 
   const bool japanese = rng.below(3) == 0;
@@ -467,18 +469,6 @@ std::string toDoRecord(Rng& rng) {
   }
   return toDoData(due, priority, description, note);
 }
-
-// Phone kinds of the phone-label word.
-enum PhoneKind : unsigned {
-  WorkPhone = 0,
-  HomePhone = 1,
-  FaxPhone = 2,
-  OtherPhone = 3,
-  EmailPhone = 4,
-  MainPhone = 5,
-  PagerPhone = 6,
-  MobilePhone = 7,
-};
 
 std::string phoneText(Rng& rng, unsigned kind, std::size_t serial) {
   std::string t;
@@ -509,44 +499,37 @@ std::string phoneText(Rng& rng, unsigned kind, std::size_t serial) {
 }
 
 // A name as stored on the handheld: written form, separator, reading.
-std::string withReading(Rng& rng, const Named& n, const char* katakana) {
-  std::string t = n.written;
-  if (rng.percent(92)) {
-    t += BeforeReading;
-    t += rng.percent(30) ? katakana : n.reading;
+std::string nameText(Rng& rng, const Named& n, const char* katakana) {
+  if (!rng.percent(92)) {
+    return n.written;
   }
-  return t;
+  return withReading(n.written, rng.percent(30) ? katakana : n.reading);
 }
 
 std::string addressRecord(Rng& rng, std::size_t serial) {
-  std::string fields[19];
-  std::uint32_t flags = 0;
-  auto store = [&](unsigned field, std::string text) {
-    flags |= 1u << field;
-    fields[field] = std::move(text);
-  };
-
+  AddressCard card;
   const bool companyCard = rng.percent(5);
   if (!companyCard) {
     if (rng.percent(90)) {
       const std::uint32_t f = rng.below(std::size(FamilyNames));
       const std::uint32_t g = rng.below(std::size(GivenNames));
-      store(0, withReading(rng, FamilyNames[f], FamilyKatakana[f]));
-      store(1, withReading(rng, GivenNames[g], GivenKatakana[g]));
+      card.fields[FamilyName] =
+          nameText(rng, FamilyNames[f], FamilyKatakana[f]);
+      card.fields[GivenName] = nameText(rng, GivenNames[g], GivenKatakana[g]);
     } else {
-      store(0, rng.pick(RomanFamilyNames));
-      store(1, rng.pick(RomanGivenNames));
+      card.fields[FamilyName] = rng.pick(RomanFamilyNames);
+      card.fields[GivenName] = rng.pick(RomanGivenNames);
     }
   }
   if (companyCard || rng.percent(20)) {
     const Named& c = rng.pick(Companies);
-    store(2, rng.percent(70)
-                 ? c.written + std::string(1, BeforeReading) + c.reading
-                 : std::string(c.written));
+    card.fields[Company] =
+        rng.percent(70) ? withReading(c.written, c.reading) : c.written;
   }
 
   // Unused phone slots keep the kinds the handheld starts with.
-  unsigned kinds[5] = {WorkPhone, HomePhone, FaxPhone, OtherPhone, EmailPhone};
+  std::array<unsigned, 5> kinds = {WorkPhone, HomePhone, FaxPhone, OtherPhone,
+                                   EmailPhone};
   const unsigned phones = rng.between(2, 4);
   unsigned chosen = 0;
   while (std::popcount(chosen) < static_cast<int>(phones)) {
@@ -558,113 +541,57 @@ std::string addressRecord(Rng& rng, std::size_t serial) {
     }
     // A kind beyond the eight defined ones turns up in damaged files only.
     kinds[n] = rng.below(1000) == 0 ? rng.between(8, 15) : rng.below(8);
-    store(3 + n, phoneText(rng, kinds[n], serial));
+    card.fields[phoneField(n)] = phoneText(rng, kinds[n], serial);
   }
-  std::uint32_t phoneLabels = 0;
-  for (unsigned n = 0; n < 5; ++n) {
-    phoneLabels |= kinds[n] << 4 * n;
-  }
-  phoneLabels |= rng.below(5) << 20;  // the phone shown in the list view
+  card.phoneLabels = phoneLabels(kinds, rng.below(5));
 
   if (rng.percent(25)) {
     if (rng.percent(80)) {
-      store(8, rng.pick(Streets));
+      card.fields[Street] = rng.pick(Streets);
     }
     if (rng.percent(80)) {
-      store(9, rng.pick(Cities));
+      card.fields[City] = rng.pick(Cities);
     }
     if (rng.percent(80)) {
-      store(10, rng.pick(Prefectures));
+      card.fields[Prefecture] = rng.pick(Prefectures);
     }
     if (rng.percent(80)) {
       std::string zip;
       appendDecimal(zip, rng.below(1000), 3);
       zip += '-';
       appendDecimal(zip, rng.below(10000), 4);
-      store(11, zip);
+      card.fields[PostalCode] = zip;
     }
     if (rng.percent(50)) {
-      store(12, Japan);
+      card.fields[Country] = Japan;
     }
   }
   if (rng.percent(15)) {
-    store(13, rng.pick(Titles));
+    card.fields[Title] = rng.pick(Titles);
   }
-  for (unsigned field = 14; field <= 17; ++field) {
+  for (AddressField field : {Custom1, Custom2, Custom3, Custom4}) {
     if (rng.percent(5)) {
-      store(field, rng.pick(CustomTexts));
+      card.fields[field] = rng.pick(CustomTexts);
     }
   }
   if (rng.percent(85)) {
     const bool japaneseNote = rng.below(3) != 0;
     const std::size_t noteSize = rng.between(10, 200);
-    store(18, multiLineText(rng, japaneseNote, noteSize, 240));
+    card.fields[Note] = multiLineText(rng, japaneseNote, noteSize, 240);
   }
-
-  // The handheld stores 1 + the offset of the company text within the
-  // texts, or 0 without a company.
-  unsigned companyOffset = 0;
-  if (flags & 1u << 2) {
-    companyOffset = 1;
-    for (unsigned field = 0; field < 2; ++field) {
-      if (flags & 1u << field) {
-        companyOffset += static_cast<unsigned>(fields[field].size() + 1);
-      }
-    }
-  }
-
-  std::vector<std::string> texts;
-  for (unsigned field = 0; field < 19; ++field) {
-    if (flags & 1u << field) {
-      texts.push_back(std::move(fields[field]));
-    }
-  }
-  return addressData(
-      phoneLabels, flags, texts,
-      static_cast<std::uint8_t>(companyOffset > 255 ? 0 : companyOffset));
+  return addressData(card);
 }
 
 // ---------------------------------------------------------------------------
 // Files.
 
-class OutFile {
- public:
-  explicit OutFile(const std::filesystem::path& path)
-      : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) {
-      throw std::runtime_error("cannot create " + path_.string());
-    }
-  }
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-  ~OutFile() {
-    if (file_) {
-      std::fclose(file_);
-    }
-  }
-
-  void write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-      throw std::runtime_error("write error on " + path_.string());
-    }
-    size_ += bytes.size();
-  }
-
-  void close() {
-    const int rc = std::fclose(file_);
-    file_ = nullptr;
-    if (rc != 0) {
-      throw std::runtime_error("write error on " + path_.string());
-    }
-    std::printf("%-14s %10llu bytes\n", path_.filename().c_str(),
-                static_cast<unsigned long long>(size_));
-  }
-
- private:
-  std::filesystem::path path_;
-  std::FILE* file_;
-  std::uint64_t size_ = 0;
-};
+// Writes the file's bytes, then says how many there are.
+void closeAndReport(FileWriter& out, const std::filesystem::path& path) {
+  out.close();
+  std::printf(
+      "%-14s %10llu bytes\n", path.filename().c_str(),
+      static_cast<unsigned long long>(std::filesystem::file_size(path)));
+}
 
 std::vector<std::string> labelsOf(const CategoryTable& table) {
   std::vector<std::string> labels(std::begin(table), std::end(table));
@@ -707,9 +634,9 @@ void writeDatabase(const std::filesystem::path& path, const char* name,
   database.records.front().attributes = 0x00;
   database.records.back().attributes = 0xff;
 
-  OutFile out(path);
+  FileWriter out(path);
   out.write(buildPdb(database));
-  out.close();
+  closeAndReport(out, path);
   noteMiddleUID(path, database.records);
 }
 
@@ -718,8 +645,8 @@ void writeBigMemo(const std::filesystem::path& path) {
   // appended after the built file in blocks, far larger as it is than
   // anything worth holding at once.
   const PdbDatabase database{
-      "MemoDB", labelsOf(MemoCategories), {{0x43, 0x7a11ce, ""}}};
-  OutFile out(path);
+      "MemoDB", labelsOf(MemoCategories), {{DirtyMark | 3, 0x7a11ce, ""}}};
+  FileWriter out(path);
   out.write(buildPdb(database));
   noteMiddleUID(path, database.records);
 
@@ -728,7 +655,8 @@ void writeBigMemo(const std::filesystem::path& path) {
   std::string block = "Large memo: 256 MiB of lines and no terminator\n";
   std::uint64_t written = 0;
   auto flush = [&] {
-    if (block.find_first_of(std::string_view("\0\1", 2)) != std::string::npos) {
+    if (block.find('\0') != std::string::npos ||
+        block.find(ReadingSeparator) != std::string::npos) {
       throw std::logic_error("NUL or separator byte in the big memo");
     }
     out.write(block);
@@ -752,7 +680,7 @@ void writeBigMemo(const std::filesystem::path& path) {
       flush();
     }
   }
-  out.close();
+  closeAndReport(out, path);
 }
 
 }  // namespace
@@ -773,9 +701,9 @@ int main(int argc, char** argv) {
     writeDatabase(dir / "AddressDB.pdb", "AddressDB", AddressCategories, 3,
                   0x30c003, addressRecord);
     writeBigMemo(dir / "BigMemoDB.pdb");
-    OutFile uids(dir / "middle-uids.txt");
+    FileWriter uids(dir / "middle-uids.txt");
     uids.write(middleUIDs);
-    uids.close();
+    closeAndReport(uids, dir / "middle-uids.txt");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_bench_databases: %s\n", e.what());
     return 1;
