@@ -46,7 +46,26 @@
 #define MORVEX_VERSION "unknown"
 #endif
 
-enum Kind { Unsupported, Memo, ToDo, Address };
+enum DbKind { KindOther, KindMemo, KindToDo, KindAddress };
+
+/* Where the container and the records keep their numbers. */
+enum {
+  CountAt = 76,          /* the header's record count */
+  IndexAt = 78,          /* the index follows the header */
+  EntryBytes = 8,        /* the data offset, attributes, unique ID */
+  EntryAttributesAt = 4, /* within an entry */
+  UniqueIDAt = 5,        /* 24 bits */
+  LabelsPastIndex = 4,   /* the gap and the renamed-categories word */
+  Categories = 16,       /* NUL-padded labels */
+  LabelBytes = 16,
+  ToDoHeadBytes = 3,    /* due date, priority */
+  AddressHeadBytes = 9, /* phone kinds, field flags, company offset */
+  FlagsAt = 4,          /* within the address head */
+  FieldSlots = 19,
+  FirstPhoneSlot = 3,
+  LastPhoneSlot = 7,
+  LabelColumn = 9, /* p right-aligns each address field's label in these */
+};
 
 static const unsigned char* db;
 static size_t dbSize;
@@ -79,7 +98,7 @@ static uint32_t be32raw(const unsigned char* b) {
 static char unit[1 << 16];
 static size_t unitLen;
 
-static void writeAll(const void* bytes, size_t n) {
+static void writeOut(const void* bytes, size_t n) {
   const char* p = bytes;
   while (n > 0) {
     ssize_t done = write(STDOUT_FILENO, p, n);
@@ -97,16 +116,16 @@ static void writeAll(const void* bytes, size_t n) {
  * has to happen. */
 static void flushUnit(void) {
   if (unitLen > 0)
-    writeAll(unit, unitLen);
+    writeOut(unit, unitLen);
   unitLen = 0;
 }
 
-static void put(const void* bytes, size_t n) {
+static void emit(const void* bytes, size_t n) {
   if (unitLen + n > sizeof unit) {
     /* Only a text far longer than anything generated gets here. */
     flushUnit();
     if (n > sizeof unit) {
-      writeAll(bytes, n);
+      writeOut(bytes, n);
       return;
     }
   }
@@ -114,13 +133,13 @@ static void put(const void* bytes, size_t n) {
   unitLen += n;
 }
 
-static void putChar(char c) { put(&c, 1); }
+static void emitChar(char c) { emit(&c, 1); }
 
-static void putSpaces(size_t n) {
+static void emitSpaces(size_t n) {
   static const char spaces[16] = "                ";
   while (n > 0) {
     size_t k = n < sizeof spaces ? n : sizeof spaces;
-    put(spaces, k);
+    emit(spaces, k);
     n -= k;
   }
 }
@@ -129,7 +148,7 @@ static void putSpaces(size_t n) {
 
 /* Each returns the position of the terminator, or dbSize at the end. */
 
-static size_t textEnd(size_t pos) {
+static size_t nulOrEnd(size_t pos) {
   if (pos >= dbSize)
     return dbSize;
   const unsigned char* nul = memchr(db + pos, 0, dbSize - pos);
@@ -137,7 +156,7 @@ static size_t textEnd(size_t pos) {
 }
 
 /* The written form of an address text ends at the reading separator. */
-static size_t primaryEnd(size_t pos) {
+static size_t writtenFormEnd(size_t pos) {
   while (pos < dbSize && db[pos] > 1)
     pos++;
   return pos;
@@ -149,7 +168,7 @@ static size_t clampOffset(uint32_t offset) {
 
 /* ---- header ------------------------------------------------------------- */
 
-static enum Kind kindOf(void) {
+static enum DbKind kindOf(void) {
   char name[17] = {0};
   size_t i = 0;
   while (i < 16 && i < dbSize && db[i] != 0) {
@@ -157,17 +176,17 @@ static enum Kind kindOf(void) {
     i++;
   }
   if (i == 16 || i == dbSize)
-    return Unsupported;
+    return KindOther;
   if (strcasecmp(name, "MemoDB") == 0)
-    return Memo;
+    return KindMemo;
   if (strcasecmp(name, "ToDoDB") == 0)
-    return ToDo;
+    return KindToDo;
   if (strcasecmp(name, "AddressDB") == 0)
-    return Address;
-  return Unsupported;
+    return KindAddress;
+  return KindOther;
 }
 
-static size_t entryAt(unsigned i) { return 78 + 8 * (size_t)i; }
+static size_t entryAt(unsigned i) { return IndexAt + EntryBytes * (size_t)i; }
 
 /* ---- v ------------------------------------------------------------------ */
 
@@ -183,9 +202,9 @@ static size_t entryAt(unsigned i) { return 78 + 8 * (size_t)i; }
 
 static char markLetters[16][4];
 static char hexPairs[256][2];
-static char years[128][4];
+static char yearDigits[128][4];
 /* 0 to 127: the digits, then their count in the last byte. */
-static char decimals[128][4];
+static char smallDecimals[128][4];
 
 static void makeTables(void) {
   static const char hex[] = "0123456789abcdef";
@@ -202,18 +221,18 @@ static void makeTables(void) {
   for (int v = 0; v < 128; v++) {
     char digits[8];
     snprintf(digits, sizeof digits, "%04d", 1904 + v);
-    memcpy(years[v], digits, 4);
+    memcpy(yearDigits[v], digits, 4);
     int n = snprintf(digits, sizeof digits, "%d", v);
-    memcpy(decimals[v], digits, 3);
-    decimals[v][3] = (char)n;
+    memcpy(smallDecimals[v], digits, 3);
+    smallDecimals[v][3] = (char)n;
   }
 }
 
-enum { LineRoom = 1 << 16 };
+enum { LineCapacity = 1 << 16 };
 /* A line holds at most its record's bytes besides the head and the
  * summary's numbers, marks and space, which fit in the slack; the loop
  * checks once per record that its bytes fit. */
-static char line[LineRoom + 128];
+static char line[LineCapacity + 128];
 
 static char* copyText(char* p, const unsigned char* s, const unsigned char* e) {
   size_t n = (size_t)(e - s);
@@ -222,8 +241,8 @@ static char* copyText(char* p, const unsigned char* s, const unsigned char* e) {
 }
 
 static char* putSmall(char* p, unsigned v) {
-  memcpy(p, decimals[v], 4);
-  return p + decimals[v][3];
+  memcpy(p, smallDecimals[v], 4);
+  return p + smallDecimals[v][3];
 }
 
 /* The cheapest of the one-pass scans was measured for each text: a byte
@@ -234,7 +253,7 @@ static char* putSmall(char* p, unsigned v) {
  * Each summary gets its record's bytes, from |s| to |end|, and reads its
  * numbers only when the file holds them. */
 
-static char* memoSummary(char* p, const unsigned char* s,
+static char* composeMemo(char* p, const unsigned char* s,
                          const unsigned char* end) {
   const unsigned char* e = s;
   while (e < end && (*e > '\n' || (*e != 0 && *e != '\n')))
@@ -242,21 +261,21 @@ static char* memoSummary(char* p, const unsigned char* s,
   return copyText(p, s, e);
 }
 
-static char* toDoSummary(char* p, const unsigned char* s,
+static char* composeToDo(char* p, const unsigned char* s,
                          const unsigned char* end) {
-  if (db + dbSize - s < 3) {
+  if (db + dbSize - s < ToDoHeadBytes) {
     fputs("baseline: a to-do cut short\n", stderr);
     exit(1);
   }
   unsigned due = (unsigned)s[0] << 8 | s[1];
   unsigned priority = s[2];
-  s += 3;
+  s += ToDoHeadBytes;
   if (due == 0xffff) {
     memcpy(p, "           ", 11);
     p += 11;
   } else {
     unsigned month = due >> 5 & 0x0f;
-    memcpy(p, years[due >> 9], 4);
+    memcpy(p, yearDigits[due >> 9], 4);
     p[4] = '/';
     p[5] = month < 10 ? ' ' : '1';
     p[6] = (char)('0' + month % 10);
@@ -293,8 +312,9 @@ static char* toDoSummary(char* p, const unsigned char* s,
 /* Copies the written form of the address text at |s| to |*p|: up to the
  * reading separator or the NUL.  Returns the NUL, or null when the text
  * has none before |end|. */
-static inline const unsigned char* copyPrimary(char** p, const unsigned char* s,
-                                               const unsigned char* end) {
+static inline const unsigned char* copyBeforeReading(char** p,
+                                                     const unsigned char* s,
+                                                     const unsigned char* end) {
   char* q = *p;
   while (s<end&& * s> 1)
     *q++ = (char)*s++;
@@ -304,48 +324,47 @@ static inline const unsigned char* copyPrimary(char** p, const unsigned char* s,
   return s < end ? s : NULL;
 }
 
-static char* addressSummary(char* p, const unsigned char* s,
+static char* composeAddress(char* p, const unsigned char* s,
                             const unsigned char* end) {
-  if (db + dbSize - s < 9) {
+  if (db + dbSize - s < AddressHeadBytes) {
     fputs("baseline: an address cut short\n", stderr);
     exit(1);
   }
-  uint32_t flags = ((uint32_t)s[4] << 24 | (uint32_t)s[5] << 16 |
-                    (uint32_t)s[6] << 8 | s[7]) &
-                   0x7ffff;
-  s += 9;
+  uint32_t flags = be32raw(s + FlagsAt) & ((1u << FieldSlots) - 1);
+  s += AddressHeadBytes;
   if (flags == 0)
     return p;
-  const unsigned char* e = copyPrimary(&p, s, end);
+  const unsigned char* e = copyBeforeReading(&p, s, end);
   if ((flags & (flags - 1)) == 0 || !e)
     return p;
   *p++ = ' ';
-  copyPrimary(&p, e + 1, end);
+  copyBeforeReading(&p, e + 1, end);
   return p;
 }
 
-static void listRecords(enum Kind kind) {
-  unsigned count = be16(76);
-  size_t labels = entryAt(count) + 4;
-  if (labels + 256 > dbSize) {
+static void listAll(enum DbKind kind) {
+  unsigned count = be16(CountAt);
+  size_t labels = entryAt(count) + LabelsPastIndex;
+  if (labels + Categories * LabelBytes > dbSize) {
     fputs("baseline: no category labels\n", stderr);
     exit(1);
   }
   size_t width = 0;
-  for (int c = 0; c < 16; c++) {
-    const unsigned char* nul = memchr(db + labels + 16 * c, 0, 16);
-    size_t n = nul ? (size_t)(nul - (db + labels + 16 * c)) : 16;
+  for (int c = 0; c < Categories; c++) {
+    const unsigned char* slot = db + labels + LabelBytes * c;
+    const unsigned char* nul = memchr(slot, 0, LabelBytes);
+    size_t n = nul ? (size_t)(nul - slot) : LabelBytes;
     if (n > width)
       width = n;
   }
   /* " (", the label right-aligned, ") ", padded so that every line copies
    * the same 32 bytes. */
-  static char columns[16][32];
+  static char columns[Categories][32];
   memset(columns, ' ', sizeof columns);
-  for (int c = 0; c < 16; c++) {
-    const unsigned char* slot = db + labels + 16 * c;
-    const unsigned char* nul = memchr(slot, 0, 16);
-    size_t n = nul ? (size_t)(nul - slot) : 16;
+  for (int c = 0; c < Categories; c++) {
+    const unsigned char* slot = db + labels + LabelBytes * c;
+    const unsigned char* nul = memchr(slot, 0, LabelBytes);
+    size_t n = nul ? (size_t)(nul - slot) : LabelBytes;
     columns[c][1] = '(';
     memcpy(columns[c] + 2 + width - n, slot, n);
     columns[c][2 + width] = ')';
@@ -358,31 +377,32 @@ static void listRecords(enum Kind kind) {
     size_t offset = be32raw(entry);
     /* The labels follow the index, so the entry after the last one can be
      * loaded; its value is not used. */
-    size_t next = i + 1 < count ? be32raw(entry + 8) : dbSize;
+    size_t next = i + 1 < count ? be32raw(entry + EntryBytes) : dbSize;
     size_t end = next < dbSize ? next : dbSize;
-    unsigned attributes = entry[4];
+    unsigned attributes = entry[EntryAttributesAt];
     char* p = line;
     memcpy(p, markLetters[attributes >> 4], 4);
     p[4] = ' ';
-    memcpy(p + 5, hexPairs[entry[5]], 2);
-    memcpy(p + 7, hexPairs[entry[6]], 2);
-    memcpy(p + 9, hexPairs[entry[7]], 2);
+    const unsigned char* uid = entry + UniqueIDAt;
+    memcpy(p + 5, hexPairs[uid[0]], 2);
+    memcpy(p + 7, hexPairs[uid[1]], 2);
+    memcpy(p + 9, hexPairs[uid[2]], 2);
     memcpy(p + 11, columns[attributes & 15], 32);
     p += 11 + columnLength;
     if (offset < end) {
-      if (end - offset > LineRoom) {
+      if (end - offset > LineCapacity) {
         fputs("baseline: a record longer than the line buffer\n", stderr);
         exit(1);
       }
       switch (kind) {
-        case Memo:
-          p = memoSummary(p, db + offset, db + end);
+        case KindMemo:
+          p = composeMemo(p, db + offset, db + end);
           break;
-        case ToDo:
-          p = toDoSummary(p, db + offset, db + end);
+        case KindToDo:
+          p = composeToDo(p, db + offset, db + end);
           break;
         default:
-          p = addressSummary(p, db + offset, db + end);
+          p = composeAddress(p, db + offset, db + end);
           break;
       }
     } else if (next < offset && offset < dbSize) {
@@ -391,7 +411,7 @@ static void listRecords(enum Kind kind) {
       exit(1);
     }
     *p++ = '\n';
-    writeAll(line, (size_t)(p - line));
+    writeOut(line, (size_t)(p - line));
   }
 }
 
@@ -405,32 +425,32 @@ static void printMemo(size_t pos) {
     size_t n = dbSize - pos < Piece ? dbSize - pos : Piece;
     const unsigned char* nul = memchr(db + pos, 0, n);
     if (nul) {
-      writeAll(db + pos, (size_t)(nul - (db + pos)));
+      writeOut(db + pos, (size_t)(nul - (db + pos)));
       return;
     }
-    writeAll(db + pos, n);
+    writeOut(db + pos, n);
     pos += n;
   }
 }
 
 static void printToDo(size_t pos) {
   (void)be16(pos); /* the due date is not shown */
-  pos += 3;
+  pos += ToDoHeadBytes;
   if (pos > dbSize)
     pos = dbSize;
-  putChar('[');
-  size_t end = textEnd(pos);
-  put(db + pos, end - pos);
-  putChar(']');
+  emitChar('[');
+  size_t end = nulOrEnd(pos);
+  emit(db + pos, end - pos);
+  emitChar(']');
   if (end < dbSize) {
-    size_t note = textEnd(end + 1);
-    put(db + end + 1, note - (end + 1));
+    size_t note = nulOrEnd(end + 1);
+    emit(db + end + 1, note - (end + 1));
   }
   flushUnit();
 }
 
 /* clang-format off */
-static const char *const fieldLabels[19] = {
+static const char *const fieldLabels[FieldSlots] = {
     "\x90\xa9",                         /* family name */
     "\x96\xbc",                         /* given name */
     "\x89\xef\x8e\xd0\x96\xbc",         /* company */
@@ -445,7 +465,7 @@ static const char *const fieldLabels[19] = {
     "        \n", /* note: the text starts on a line of its own */
 };
 
-static const char *const phoneLabels[16] = {
+static const char *const phoneKindLabels[16] = {
     "\x89\xef\x8e\xd0",                 /* work */
     "\x8e\xa9\x91\xee",                 /* home */
     "Fax",
@@ -464,31 +484,31 @@ static const char readingPrefix[] = "\x0a\x20\x28\x93\xc7\x82\xdd\x29\x20\x20";
 
 static void printAddress(size_t pos) {
   uint32_t phones = be32(pos);
-  uint32_t flags = be32(pos + 4);
-  pos += 9;
+  uint32_t flags = be32(pos + FlagsAt);
+  pos += AddressHeadBytes;
   if (pos > dbSize)
     pos = dbSize;
 
-  for (int field = 0; field < 19; field++, flags >>= 1) {
-    int isPhone = field >= 3 && field <= 7;
+  for (int field = 0; field < FieldSlots; field++, flags >>= 1) {
+    int isPhone = field >= FirstPhoneSlot && field <= LastPhoneSlot;
     if (flags & 1) {
       const char* label =
-          isPhone ? phoneLabels[phones & 15] : fieldLabels[field];
+          isPhone ? phoneKindLabels[phones & 15] : fieldLabels[field];
       size_t n = strlen(label);
-      if (n < 9)
-        putSpaces(9 - n);
-      put(label, n);
+      if (n < LabelColumn)
+        emitSpaces(LabelColumn - n);
+      emit(label, n);
 
-      size_t end = primaryEnd(pos);
-      put(db + pos, end - pos);
+      size_t end = writtenFormEnd(pos);
+      emit(db + pos, end - pos);
       if (end < dbSize && db[end] == 1) {
-        put(readingPrefix, sizeof readingPrefix - 1);
+        emit(readingPrefix, sizeof readingPrefix - 1);
         size_t reading = end + 1;
-        end = textEnd(reading);
-        put(db + reading, end - reading);
+        end = nulOrEnd(reading);
+        emit(db + reading, end - reading);
       }
       pos = end < dbSize ? end + 1 : dbSize;
-      putChar('\n');
+      emitChar('\n');
       flushUnit();
     }
     if (isPhone)
@@ -496,10 +516,10 @@ static void printAddress(size_t pos) {
   }
 }
 
-static int printRecord(enum Kind kind, const char* argv0, const char* path,
-                       const char* uidText) {
+static int printOne(enum DbKind kind, const char* argv0, const char* path,
+                    const char* uidText) {
   uint32_t uid = (uint32_t)strtoul(uidText, NULL, 16);
-  unsigned count = be16(76);
+  unsigned count = be16(CountAt);
   if (entryAt(count) > dbSize) {
     fputs("baseline: index cut short\n", stderr);
     exit(1);
@@ -507,7 +527,7 @@ static int printRecord(enum Kind kind, const char* argv0, const char* path,
   /* The lookup is most of the work of p on a large index: with the whole
    * index known to be there, each entry costs a load and a compare. */
   for (unsigned i = 0; i < count; i++) {
-    const unsigned char* id = db + entryAt(i) + 4;
+    const unsigned char* id = db + entryAt(i) + EntryAttributesAt;
     /* Four bytes shifted together compile to one load and a byte swap. */
     uint32_t word = (uint32_t)id[0] << 24 | (uint32_t)id[1] << 16 |
                     (uint32_t)id[2] << 8 | id[3];
@@ -515,10 +535,10 @@ static int printRecord(enum Kind kind, const char* argv0, const char* path,
       continue;
     size_t offset = clampOffset(be32(entryAt(i)));
     switch (kind) {
-      case Memo:
+      case KindMemo:
         printMemo(offset);
         break;
-      case ToDo:
+      case KindToDo:
         printToDo(offset);
         break;
       default:
@@ -558,7 +578,7 @@ int main(int argc, char** argv) {
   if (fstat(fd, &st) != 0)
     die("fstat");
   dbSize = (size_t)st.st_size;
-  if (dbSize < 78) {
+  if (dbSize < IndexAt) {
     fputs("baseline: not a database\n", stderr);
     return 1;
   }
@@ -568,14 +588,14 @@ int main(int argc, char** argv) {
   close(fd);
   db = map;
 
-  enum Kind kind = kindOf();
-  if (kind == Unsupported) {
+  enum DbKind kind = kindOf();
+  if (kind == KindOther) {
     fprintf(stderr, "%s: %s: unsupported .PDB file.\n", argv[0], argv[2]);
     return 0;
   }
   if (argv[1][0] == 'v') {
-    listRecords(kind);
+    listAll(kind);
     return 0;
   }
-  return printRecord(kind, argv[0], argv[2], argv[3]);
+  return printOne(kind, argv[0], argv[2], argv[3]);
 }

@@ -1,6 +1,7 @@
 // Writes the databases that bench/run.sh times morvex on. Every byte depends
-// only on this source and the database builder, so two runs (on any machine,
-// with any standard library) give identical files and comparable timings.
+// only on this source, the database builder and the C library's table of
+// Shift_JIS, so two runs (on any machine, with any standard library) give
+// identical files and comparable timings.
 //
 //   make_bench_databases DIRECTORY
 //
@@ -12,27 +13,25 @@
 //   middle-uids.txt  a line "FILE UID" for each database: the unique ID, in
 //                  hexadecimal, of the entry in the middle of its index, the
 //                  one that bench/run.sh looks up
-//
-// Japanese text is Shift_JIS, written below as escaped bytes so that the
-// source stays plain ASCII whatever editor or locale touches it.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tests/pdb_builder.h"
+
+using namespace pdb_layout;
+using namespace record_layout;
+using enum AddressField;
 
 namespace {
 
 constexpr std::size_t RecordCount = 65535;  // The most an index can hold.
 constexpr std::uint64_t BigMemoSize = 256ull << 20;
-// Inside an address text, separates the written form from its reading.
-constexpr char BeforeReading = '\x01';
 
 // ---------------------------------------------------------------------------
 // Randomness.  splitmix64 with our own range reduction: the std::
@@ -61,9 +60,9 @@ class Rng {
 
   bool percent(std::uint32_t p) { return below(100) < p; }
 
-  template <class T, std::size_t N>
-  const T& pick(const T (&table)[N]) {
-    return table[below(static_cast<std::uint32_t>(N))];
+  template <class T>
+  const T& pick(const std::vector<T>& table) {
+    return table[below(static_cast<std::uint32_t>(table.size()))];
   }
 
  private:
@@ -71,255 +70,103 @@ class Rng {
 };
 
 // ---------------------------------------------------------------------------
-// Word tables, packed by hand.
-// clang-format off
+// Texts.  What the listing and the record output spend depends on the texts'
+// lengths and where their terminators, line ends and separators fall, not
+// on which characters they hold, so a few words of each kind will do, as
+// long as everyday notes, names and addresses.  They are written here in
+// UTF-8 and stored in Shift_JIS, whose bytes are never NUL, the reading
+// separator or a line end.
 
+std::vector<std::string> inShiftJIS(std::vector<std::string> texts) {
+  for (std::string& text : texts) {
+    text = sjis(text);
+  }
+  return texts;
+}
+
+// Runs of Japanese words, particles and punctuation.  予定 has the trail byte
+// 0x5c, which looks like ASCII '\' to anything that is not byte-clean; ﾒﾓ is
+// half-width katakana, a byte per character.
+const std::vector<std::string> JapaneseWords = inShiftJIS(
+    {"駅", "今日", "会議", "予定", "牛乳", "買い物", "待ち合わせ", "ﾒﾓ"});
+const std::vector<std::string> JapaneseParticles =
+    inShiftJIS({"の", "を", "に", "から", "です", "。", "（重要）"});
+const std::vector<std::string> EnglishWords = {
+    "meeting", "call", "buy", "milk", "the", "report", "budget", "Friday"};
+
+const std::vector<std::string> EnglishToDos = {
+    "Pay rent", "Call the office", "Send the invoice", "Buy a birthday gift",
+    "Return library books"};
+const std::vector<std::string> JapaneseToDos =
+    inShiftJIS({"掃除", "電話する", "資料を送る", "会議の準備", "報告書を書く",
+                "歯医者の予約"});
+const std::string IdeographicSpace = sjis("　");
+
+// A name's written form and its reading in hiragana and, as some handhelds
+// store it, in katakana.
 struct Named {
-  const char* written;
-  const char* reading;  // hiragana
+  std::string written;
+  std::string reading;
+  std::string katakana;
 };
 
-// Nouns and verbs of everyday notes: today, tomorrow, next week, meeting,
-// shopping, milk, egg, bread, phone, plans, check, Tokyo, Osaka, station, ...
-// The last two are half-width katakana (one byte per character).
-constexpr const char* JapaneseWords[] = {
-    "\x8d\xa1\x93\xfa", "\x96\xbe\x93\xfa", "\x97\x88\x8f\x54",
-    "\x89\xef\x8b\x63", "\x94\x83\x82\xa2\x95\xa8", "\x8b\x8d\x93\xfb",
-    "\x97\x91", "\x83\x70\x83\x93", "\x93\x64\x98\x62", "\x97\x5c\x92\xe8",
-    "\x8a\x6d\x94\x46", "\x93\x8c\x8b\x9e", "\x91\xe5\x8d\xe3", "\x89\x77",
-    "\x8c\xdf\x8c\xe3", "\x8c\xdf\x91\x4f",
-    "\x91\xc5\x82\xbf\x8d\x87\x82\xed\x82\xb9", "\x8e\x91\x97\xbf",
-    "\x8d\xec\x90\xac", "\x91\x97\x95\x74", "\x98\x41\x97\x8d",
-    "\x90\xe6\x90\xb6", "\x97\x46\x92\x42", "\x92\x61\x90\xb6\x93\xfa",
-    "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67", "\x97\xb7\x8d\x73",
-    "\x90\x56\x8a\xb2\x90\xfc", "\x90\xd8\x95\x84", "\x97\x5c\x96\xf1",
-    "\x83\x7a\x83\x65\x83\x8b", "\x93\x56\x8b\x43", "\x89\x4a",
-    "\x90\xb0\x82\xea", "\x96\x7b", "\x90\x7d\x8f\x91\x8a\xd9",
-    "\x95\xd4\x8b\x70", "\x89\x66\x89\xe6", "\x89\xb9\x8a\x79",
-    "\x97\xfb\x8f\x4b", "\x8c\x92\x8d\x4e\x90\x66\x92\x66",
-    "\x95\x61\x89\x40", "\x96\xf2", "\x8b\xe2\x8d\x73", "\x90\x55\x8d\x9e",
-    "\x89\xc6\x92\xc0", "\x93\x64\x8b\x43\x91\xe3",
-    "\x96\x59\x82\xea\x82\xb8\x82\xc9", "\x89\xef\x8e\xd0",
-    "\x95\x94\x92\xb7", "\x95\xf1\x8d\x90\x8f\x91",
-    "\x92\xf7\x82\xdf\x90\xd8\x82\xe8", "\x8c\xa9\x90\xcf\x82\xe0\x82\xe8",
-    "\x90\xbf\x8b\x81\x8f\x91", "\x82\xa8\x93\x79\x8e\x59",
-    "\x97\x5b\x90\x48", "\x96\xec\x8d\xd8", "\x89\xca\x95\xa8",
-    "\x91\x7c\x8f\x9c", "\x90\xf4\x91\xf3", "\xd2\xd3", "\xb6\xc0\xb6\xc5",
-};
+std::vector<Named> inShiftJIS(std::vector<Named> names) {
+  for (Named& name : names) {
+    name = {sjis(name.written), sjis(name.reading), sjis(name.katakana)};
+  }
+  return names;
+}
 
-// Particles, endings and punctuation that glue the words into phrases.
-// The trail bytes 0x5c and 0x7c of some characters are there on purpose:
-// they look like ASCII '\' and '|' to anything that is not byte-clean.
-constexpr const char* JapaneseParticles[] = {
-    "\x82\xcc", "\x82\xf0", "\x82\xc9", "\x82\xcd", "\x82\xc6", "\x82\xaa",
-    "\x82\xc5", "\x82\xe0", "\x82\xa9\x82\xe7", "\x82\xdc\x82\xc5",
-    "\x82\xc5\x82\xb7", "\x82\xdc\x82\xb7",
-    "\x82\xad\x82\xbe\x82\xb3\x82\xa2", "\x82\xb7\x82\xe9",
-    "\x82\xb5\x82\xbd", "\x81\x42", "\x81\x41", "\x81\x45",
-    "\x81\x69\x8f\x64\x97\x76\x81\x6a", "\x81\x75\x8e\x8a\x8b\x7d\x81\x76",
-    "\x81\xa6",
-};
+const std::vector<Named> FamilyNames =
+    inShiftJIS({{"山田", "やまだ", "ヤマダ"},
+                {"高橋", "たかはし", "タカハシ"},
+                {"林", "はやし", "ハヤシ"},
+                {"佐藤", "さとう", "サトウ"},
+                {"中村", "なかむら", "ナカムラ"}});
+const std::vector<Named> GivenNames =
+    inShiftJIS({{"太郎", "たろう", "タロウ"},
+                {"花子", "はなこ", "ハナコ"},
+                {"一郎", "いちろう", "イチロウ"},
+                {"翔", "しょう", "ショウ"},
+                {"由美", "ゆみ", "ユミ"}});
+const std::vector<std::string> RomanFamilyNames = {"Smith", "Garcia", "Lee",
+                                                   "Okafor"};
+const std::vector<std::string> RomanGivenNames = {"John", "Mary", "Ken",
+                                                  "Lucia"};
+// Companies' readings are in hiragana only.
+const std::vector<Named> Companies =
+    inShiftJIS({{"株式会社山田商事", "かぶしきがいしゃやまだしょうじ", ""},
+                {"青葉建設", "あおばけんせつ", ""},
+                {"北斗物産", "ほくとぶっさん", ""},
+                {"光和システム", "こうわしすてむ", ""}});
 
-constexpr const char* EnglishWords[] = {
-    "meeting", "call",    "buy",      "milk",     "eggs",     "report",
-    "project", "review",  "send",     "email",    "invoice",  "plan",
-    "trip",    "train",   "ticket",   "book",     "library",  "return",
-    "doctor",  "gift",    "garden",   "water",    "plants",   "backup",
-    "files",   "update",  "notes",    "the",      "a",        "to",
-    "for",     "with",    "and",      "on",       "at",       "before",
-    "after",   "Monday",  "Friday",   "10:30",    "3pm",      "#42",
-    "(draft)", "list",    "ideas",    "budget",   "printer",  "passport",
-};
+const std::vector<std::string> Streets =
+    inShiftJIS({"神南1-2-3", "本町4-5-6 ハイツ201", "緑が丘3-3"});
+const std::vector<std::string> Cities =
+    inShiftJIS({"渋谷区", "横浜市中区", "名古屋市", "福岡市博多区"});
+const std::vector<std::string> Prefectures =
+    inShiftJIS({"東京都", "大阪府", "神奈川県"});
+const std::string Japan = sjis("日本");
+const std::vector<std::string> Titles =
+    inShiftJIS({"部長", "主任", "代表取締役", "Manager"});
+const std::vector<std::string> CustomTexts =
+    inShiftJIS({"Birthday 1980-05-12", "Hobby: tennis",
+                "Met at the 2003 trade fair", "趣味：釣り"});
 
-constexpr const char* EnglishToDos[] = {
-    "Call the office", "Pay rent",          "Renew passport",
-    "Send the invoice", "Water the plants", "Back up the laptop",
-    "Book train tickets", "Return library books", "Buy a birthday gift",
-    "Fix the printer",
-};
-
-// Send the documents, make a call, buy milk, prepare the meeting, pay the
-// bill, return the book, confirm the booking, write the report, cleaning,
-// dentist appointment.
-constexpr const char* JapaneseToDos[] = {
-    "\x8e\x91\x97\xbf\x82\xf0\x91\x97\x82\xe9",
-    "\x93\x64\x98\x62\x82\xb7\x82\xe9",
-    "\x8b\x8d\x93\xfb\x82\xf0\x94\x83\x82\xa4",
-    "\x89\xef\x8b\x63\x82\xcc\x8f\x80\x94\xf5",
-    "\x90\xbf\x8b\x81\x8f\x91\x82\xf0\x95\xa5\x82\xa4",
-    "\x96\x7b\x82\xf0\x95\xd4\x82\xb7",
-    "\x97\x5c\x96\xf1\x82\xf0\x8a\x6d\x94\x46",
-    "\x95\xf1\x8d\x90\x8f\x91\x82\xf0\x8f\x91\x82\xad", "\x91\x7c\x8f\x9c",
-    "\x8e\x95\x88\xe3\x8e\xd2\x82\xcc\x97\x5c\x96\xf1",
-};
-
-// Common family names with their readings (Yamada, Tanaka, Sato, ...).
-constexpr Named FamilyNames[] = {
-    {"\x8e\x52\x93\x63", "\x82\xe2\x82\xdc\x82\xbe"},
-    {"\x93\x63\x92\x86", "\x82\xbd\x82\xc8\x82\xa9"},
-    {"\x8d\xb2\x93\xa1", "\x82\xb3\x82\xc6\x82\xa4"},
-    {"\x97\xe9\x96\xd8", "\x82\xb7\x82\xb8\x82\xab"},
-    {"\x8d\x82\x8b\xb4", "\x82\xbd\x82\xa9\x82\xcd\x82\xb5"},
-    {"\x88\xc9\x93\xa1", "\x82\xa2\x82\xc6\x82\xa4"},
-    {"\x93\x6e\x95\xd3", "\x82\xed\x82\xbd\x82\xc8\x82\xd7"},
-    {"\x92\x86\x91\xba", "\x82\xc8\x82\xa9\x82\xde\x82\xe7"},
-    {"\x8f\xac\x97\xd1", "\x82\xb1\x82\xce\x82\xe2\x82\xb5"},
-    {"\x89\xc1\x93\xa1", "\x82\xa9\x82\xc6\x82\xa4"},
-    {"\x8b\x67\x93\x63", "\x82\xe6\x82\xb5\x82\xbe"},
-    {"\x8e\x52\x96\x7b", "\x82\xe2\x82\xdc\x82\xe0\x82\xc6"},
-    {"\x8f\xbc\x96\x7b", "\x82\xdc\x82\xc2\x82\xe0\x82\xc6"},
-    {"\x88\xe4\x8f\xe3", "\x82\xa2\x82\xcc\x82\xa4\x82\xa6"},
-    {"\x96\xd8\x91\xba", "\x82\xab\x82\xde\x82\xe7"},
-    {"\x97\xd1", "\x82\xcd\x82\xe2\x82\xb5"},
-    {"\x90\xb4\x90\x85", "\x82\xb5\x82\xdd\x82\xb8"},
-    {"\x8d\xd6\x93\xa1", "\x82\xb3\x82\xa2\x82\xc6\x82\xa4"},
-    {"\x90\x58", "\x82\xe0\x82\xe8"},
-    {"\x92\x72\x93\x63", "\x82\xa2\x82\xaf\x82\xbe"},
-};
-
-// The same readings in full-width katakana, in the same order: some
-// handhelds store readings that way.
-constexpr const char* FamilyKatakana[] = {
-    "\x83\x84\x83\x7d\x83\x5f", "\x83\x5e\x83\x69\x83\x4a",
-    "\x83\x54\x83\x67\x83\x45", "\x83\x58\x83\x59\x83\x4c",
-    "\x83\x5e\x83\x4a\x83\x6e\x83\x56", "\x83\x43\x83\x67\x83\x45",
-    "\x83\x8f\x83\x5e\x83\x69\x83\x78", "\x83\x69\x83\x4a\x83\x80\x83\x89",
-    "\x83\x52\x83\x6f\x83\x84\x83\x56", "\x83\x4a\x83\x67\x83\x45",
-    "\x83\x88\x83\x56\x83\x5f", "\x83\x84\x83\x7d\x83\x82\x83\x67",
-    "\x83\x7d\x83\x63\x83\x82\x83\x67", "\x83\x43\x83\x6d\x83\x45\x83\x47",
-    "\x83\x4c\x83\x80\x83\x89", "\x83\x6e\x83\x84\x83\x56",
-    "\x83\x56\x83\x7e\x83\x59", "\x83\x54\x83\x43\x83\x67\x83\x45",
-    "\x83\x82\x83\x8a", "\x83\x43\x83\x50\x83\x5f",
-};
-static_assert(std::size(FamilyKatakana) == std::size(FamilyNames));
-
-// Given names with their readings (Taro, Hanako, Ichiro, ...).
-constexpr Named GivenNames[] = {
-    {"\x91\xbe\x98\x59", "\x82\xbd\x82\xeb\x82\xa4"},
-    {"\x89\xd4\x8e\x71", "\x82\xcd\x82\xc8\x82\xb1"},
-    {"\x88\xea\x98\x59", "\x82\xa2\x82\xbf\x82\xeb\x82\xa4"},
-    {"\x8c\x92\x91\xbe", "\x82\xaf\x82\xf1\x82\xbd"},
-    {"\x94\xfc\x8d\xe7", "\x82\xdd\x82\xb3\x82\xab"},
-    {"\xe3\xc4", "\x82\xb5\x82\xe5\x82\xa4"},
-    {"\x97\x7a\x8e\x71", "\x82\xe6\x82\xa4\x82\xb1"},
-    {"\x92\xbc\x8e\xf7", "\x82\xc8\x82\xa8\x82\xab"},
-    {"\x97\x52\x94\xfc", "\x82\xe4\x82\xdd"},
-    {"\x91\xe5\x95\xe3", "\x82\xbe\x82\xa2\x82\xb7\x82\xaf"},
-    {"\x8c\x62", "\x82\xdf\x82\xae\x82\xdd"},
-    {"\x90\xbd", "\x82\xdc\x82\xb1\x82\xc6"},
-    {"\x96\xbe\x94\xfc", "\x82\xa0\x82\xaf\x82\xdd"},
-    {"\x91\xf1\x96\xe7", "\x82\xbd\x82\xad\x82\xe2"},
-    {"\x82\xb3\x82\xad\x82\xe7", "\x82\xb3\x82\xad\x82\xe7"},
-    {"\x98\x61\x95\x76", "\x82\xa9\x82\xb8\x82\xa8"},
-};
-
-constexpr const char* GivenKatakana[] = {
-    "\x83\x5e\x83\x8d\x83\x45", "\x83\x6e\x83\x69\x83\x52",
-    "\x83\x43\x83\x60\x83\x8d\x83\x45", "\x83\x50\x83\x93\x83\x5e",
-    "\x83\x7e\x83\x54\x83\x4c", "\x83\x56\x83\x87\x83\x45",
-    "\x83\x88\x83\x45\x83\x52", "\x83\x69\x83\x49\x83\x4c",
-    "\x83\x86\x83\x7e", "\x83\x5f\x83\x43\x83\x58\x83\x50",
-    "\x83\x81\x83\x4f\x83\x7e", "\x83\x7d\x83\x52\x83\x67",
-    "\x83\x41\x83\x50\x83\x7e", "\x83\x5e\x83\x4e\x83\x84",
-    "\x83\x54\x83\x4e\x83\x89", "\x83\x4a\x83\x59\x83\x49",
-};
-static_assert(std::size(GivenKatakana) == std::size(GivenNames));
-
-constexpr const char* RomanFamilyNames[] = {"Smith", "Brown", "Garcia",
-                                             "Miller", "Lee", "Okafor"};
-constexpr const char* RomanGivenNames[] = {"John", "Mary", "Alex",
-                                            "Emma", "Ken",  "Lucia"};
-
-// Invented company names with their readings.
-constexpr Named Companies[] = {
-    {"\x8a\x94\x8e\xae\x89\xef\x8e\xd0\x8e\x52\x93\x63\x8f\xa4\x8e\x96",
-     "\x82\xa9\x82\xd4\x82\xb5\x82\xab\x82\xaa\x82\xa2\x82\xb5\x82\xe1\x82\xe2"
-     "\x82\xdc\x82\xbe\x82\xb5\x82\xe5\x82\xa4\x82\xb6"},
-    {"\x90\xc2\x97\x74\x8c\x9a\x90\xdd",
-     "\x82\xa0\x82\xa8\x82\xce\x82\xaf\x82\xf1\x82\xb9\x82\xc2"},
-    {"\x96\x6b\x93\x6c\x95\xa8\x8e\x59",
-     "\x82\xd9\x82\xad\x82\xc6\x82\xd4\x82\xc1\x82\xb3\x82\xf1"},
-    {"\x8c\xf5\x98\x61\x83\x56\x83\x58\x83\x65\x83\x80",
-     "\x82\xb1\x82\xa4\x82\xed\x82\xb5\x82\xb7\x82\xc4\x82\xde"},
-    {"\x8d\x60\x93\xec\x89\x5e\x97\x41",
-     "\x82\xb1\x82\xa4\x82\xc8\x82\xf1\x82\xa4\x82\xf1\x82\xe4"},
-    {"\x97\x4c\x8c\xc0\x89\xef\x8e\xd0\x82\xdd\x82\xc7\x82\xe8\x89\x80",
-     "\x82\xe4\x82\xa4\x82\xb0\x82\xf1\x82\xaa\x82\xa2\x82\xb5\x82\xe1\x82\xdd"
-     "\x82\xc7\x82\xe8\x82\xa6\x82\xf1"},
-};
-
-constexpr const char* Streets[] = {
-    "\x90\x5f\x93\xec\x31\x2d\x32\x2d\x33",
-    "\x96\x7b\x92\xac\x34\x2d\x35\x2d\x36\x20\x83\x6e\x83\x43\x83\x63\x32\x30"
-    "\x31",
-    "\x92\x86\x89\x9b\x32\x2d\x31\x30\x2d\x38",
-    "\x97\xce\x82\xaa\x8b\x75\x33\x2d\x33",
-    "\x8d\x60\x92\xac\x31\x2d\x31\x2d\x31\x35\x20\x91\xe6\x32\x83\x72\x83\x8b"
-    "\x35\x46",
-};
-
-constexpr const char* Cities[] = {
-    "\x8f\x61\x92\x4a\x8b\xe6", "\x89\xa1\x95\x6c\x8e\x73\x92\x86\x8b\xe6",
-    "\x91\xe5\x8d\xe3\x8e\x73\x96\x6b\x8b\xe6", "\x8e\x44\x96\x79\x8e\x73",
-    "\x95\x9f\x89\xaa\x8e\x73\x94\x8e\x91\xbd\x8b\xe6",
-    "\x96\xbc\x8c\xc3\x89\xae\x8e\x73",
-};
-
-constexpr const char* Prefectures[] = {
-    "\x93\x8c\x8b\x9e\x93\x73", "\x90\x5f\x93\xde\x90\xec\x8c\xa7",
-    "\x91\xe5\x8d\xe3\x95\x7b", "\x96\x6b\x8a\x43\x93\xb9",
-    "\x95\x9f\x89\xaa\x8c\xa7", "\x88\xa4\x92\x6d\x8c\xa7",
-};
-
-constexpr const char* Japan = "\x93\xfa\x96\x7b";
-
-constexpr const char* Titles[] = {
-    "\x95\x94\x92\xb7", "\x89\xdb\x92\xb7", "\x8e\xe5\x94\x43",
-    "\x91\xe3\x95\x5c\x8e\xe6\x92\xf7\x96\xf0",
-    "\x89\x63\x8b\xc6\x92\x53\x93\x96", "Manager",
-};
-
-constexpr const char* CustomTexts[] = {
-    "Birthday 1980-05-12", "Blood type A", "Hobby: tennis",
-    "Met at the 2003 trade fair", "\x8e\xef\x96\xa1\x81\x46\x92\xde\x82\xe8",
-};
-
-// Category labels, 16 per database, each at most 15 bytes.  The widest
-// label decides the width of the listing's category column.
-using CategoryTable = const char* [16];
-
-// Unfiled, Business, Personal, work, family, shopping, ideas, travel,
-// hobbies, Recipes, diary, important, Reading list, reading notes, ...
-constexpr CategoryTable MemoCategories = {
-    "Unfiled", "Business", "Personal", "\x8e\x64\x8e\x96", "\x89\xc6\x91\xb0",
-    "\x94\x83\x82\xa2\x95\xa8", "\x83\x41\x83\x43\x83\x66\x83\x41",
-    "\x97\xb7\x8d\x73", "\x8e\xef\x96\xa1", "Recipes", "\x93\xfa\x8b\x4c",
-    "\x8f\x64\x97\x76", "Reading list", "\x93\xc7\x8f\x91\x83\x81\x83\x82",
-    "Archive 2003", "Quotations-Misc",
-};
-
-// ..., work, housework, shopping list, phone, payments, school, Errands,
-// urgent, Projects, health, next week, Someday, waiting.
-constexpr CategoryTable ToDoCategories = {
-    "Unfiled", "Business", "Personal", "\x8e\x64\x8e\x96", "\x89\xc6\x8e\x96",
-    "\x94\x83\x82\xa2\x95\xa8\x83\x8a\x83\x58\x83\x67", "\x93\x64\x98\x62",
-    "\x8e\x78\x95\xa5\x82\xa2", "\x8a\x77\x8d\x5a", "Errands",
-    "\x8e\x8a\x8b\x7d", "Projects", "\x8c\x92\x8d\x4e", "\x97\x88\x8f\x54",
-    "Someday", "\x91\xd2\x82\xbf",
-};
-
-// ..., QuickList, customers, friends, family, colleagues, school, hospital,
-// shops, hobby club, Clients, Suppliers, neighbours, new-year card list.
-constexpr CategoryTable AddressCategories = {
-    "Unfiled", "Business", "Personal", "QuickList",
-    "\x8e\xe6\x88\xf8\x90\xe6", "\x97\x46\x90\x6c", "\x89\xc6\x91\xb0",
-    "\x93\xaf\x97\xbb", "\x8a\x77\x8d\x5a", "\x95\x61\x89\x40",
-    "\x82\xa8\x93\x58", "\x8e\xef\x96\xa1\x82\xcc\x89\xef", "Clients",
-    "Suppliers", "\x8b\xdf\x8f\x8a",
-    "\x94\x4e\x89\xea\x8f\xf3\x83\x8a\x83\x58\x83\x67",
-};
-
-// clang-format on
+// All 16 category labels of each database are set, each at most 15 bytes.
+// The widest decides the width of the listing's category column.
+const std::vector<std::string> MemoCategories =
+    inShiftJIS({"Unfiled", "Business", "Personal", "仕事", "家族", "買い物",
+                "アイデア", "旅行", "趣味", "Recipes", "日記", "重要",
+                "Reading list", "読書メモ", "Archive 2003", "Quotations-Misc"});
+const std::vector<std::string> ToDoCategories =
+    inShiftJIS({"Unfiled", "Business", "Personal", "仕事", "家事",
+                "買い物リスト", "電話", "支払い", "学校", "Errands", "至急",
+                "Projects", "健康", "来週", "Someday", "待ち"});
+const std::vector<std::string> AddressCategories =
+    inShiftJIS({"Unfiled", "Business", "Personal", "QuickList", "取引先",
+                "友人", "家族", "同僚", "学校", "病院", "お店", "趣味の会",
+                "Clients", "Suppliers", "近所", "年賀状リスト"});
 
 void appendDecimal(std::string& out, unsigned value, int width) {
   char digits[16];
@@ -378,18 +225,18 @@ std::string multiLineText(Rng& rng, bool japanese, std::size_t target,
 }
 
 std::uint8_t randomAttributes(Rng& rng) {
-  std::uint8_t a = static_cast<std::uint8_t>(rng.below(16));  // category
+  auto a = static_cast<std::uint8_t>(rng.below(LabelCount));  // category
   if (rng.percent(4)) {
-    a |= 0x80;  // delete
+    a |= DeleteMark;
   }
   if (rng.percent(25)) {
-    a |= 0x40;  // dirty
+    a |= DirtyMark;
   }
   if (rng.percent(2)) {
-    a |= 0x20;  // busy
+    a |= BusyMark;
   }
   if (rng.percent(10)) {
-    a |= 0x10;  // secret
+    a |= SecretMark;
   }
   return a;
 }
@@ -397,8 +244,7 @@ std::uint8_t randomAttributes(Rng& rng) {
 // Multiplying by an odd constant is a bijection modulo 2^24, so the IDs
 // are distinct, yet they look scattered and use the letters a-f.
 std::uint32_t uniqueIDFor(std::size_t i, std::uint32_t base) {
-  return static_cast<std::uint32_t>(base + i * 0x5bd1e9u) &
-         pdb_layout::UniqueIDMask;
+  return static_cast<std::uint32_t>(base + i * 0x5bd1e9u) & UniqueIDMask;
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +275,7 @@ unsigned daysIn(unsigned year, unsigned month) {
 }
 
 std::string toDoRecord(Rng& rng) {
-  std::uint16_t due = 0xffff;  // no due date
+  std::uint16_t due = NoDueDate;
   if (!rng.percent(25)) {
     const unsigned year = rng.between(1995, 2031);
     const unsigned month = rng.between(1, 12);
@@ -439,14 +285,14 @@ std::string toDoRecord(Rng& rng) {
 
   auto priority = static_cast<std::uint8_t>(rng.between(1, 5));
   if (rng.percent(30)) {
-    priority |= 0x80;  // completed
+    priority |= CompletedMark;
   }
 
   const bool japanese = rng.below(3) == 0;
   std::string description =
       japanese ? rng.pick(JapaneseToDos) : rng.pick(EnglishToDos);
   if (rng.percent(40)) {
-    description += japanese ? "\x81\x40" : " ";  // ideographic space
+    description += japanese ? IdeographicSpace : " ";
     appendLine(rng, description, japanese, rng.between(4, 30));
   }
   if (rng.percent(20)) {
@@ -467,18 +313,6 @@ std::string toDoRecord(Rng& rng) {
   }
   return toDoData(due, priority, description, note);
 }
-
-// Phone kinds of the phone-label word.
-enum PhoneKind : unsigned {
-  WorkPhone = 0,
-  HomePhone = 1,
-  FaxPhone = 2,
-  OtherPhone = 3,
-  EmailPhone = 4,
-  MainPhone = 5,
-  PagerPhone = 6,
-  MobilePhone = 7,
-};
 
 std::string phoneText(Rng& rng, unsigned kind, std::size_t serial) {
   std::string t;
@@ -509,44 +343,36 @@ std::string phoneText(Rng& rng, unsigned kind, std::size_t serial) {
 }
 
 // A name as stored on the handheld: written form, separator, reading.
-std::string withReading(Rng& rng, const Named& n, const char* katakana) {
-  std::string t = n.written;
-  if (rng.percent(92)) {
-    t += BeforeReading;
-    t += rng.percent(30) ? katakana : n.reading;
+std::string nameText(Rng& rng, const Named& n) {
+  if (!rng.percent(92)) {
+    return n.written;
   }
-  return t;
+  return withReading(n.written, rng.percent(30) ? n.katakana : n.reading);
 }
 
 std::string addressRecord(Rng& rng, std::size_t serial) {
-  std::string fields[19];
-  std::uint32_t flags = 0;
-  auto store = [&](unsigned field, std::string text) {
-    flags |= 1u << field;
-    fields[field] = std::move(text);
-  };
-
+  AddressCard card;
   const bool companyCard = rng.percent(5);
   if (!companyCard) {
     if (rng.percent(90)) {
-      const std::uint32_t f = rng.below(std::size(FamilyNames));
-      const std::uint32_t g = rng.below(std::size(GivenNames));
-      store(0, withReading(rng, FamilyNames[f], FamilyKatakana[f]));
-      store(1, withReading(rng, GivenNames[g], GivenKatakana[g]));
+      const Named& family = rng.pick(FamilyNames);
+      const Named& given = rng.pick(GivenNames);
+      card.fields[FamilyName] = nameText(rng, family);
+      card.fields[GivenName] = nameText(rng, given);
     } else {
-      store(0, rng.pick(RomanFamilyNames));
-      store(1, rng.pick(RomanGivenNames));
+      card.fields[FamilyName] = rng.pick(RomanFamilyNames);
+      card.fields[GivenName] = rng.pick(RomanGivenNames);
     }
   }
   if (companyCard || rng.percent(20)) {
     const Named& c = rng.pick(Companies);
-    store(2, rng.percent(70)
-                 ? c.written + std::string(1, BeforeReading) + c.reading
-                 : std::string(c.written));
+    card.fields[Company] =
+        rng.percent(70) ? withReading(c.written, c.reading) : c.written;
   }
 
   // Unused phone slots keep the kinds the handheld starts with.
-  unsigned kinds[5] = {WorkPhone, HomePhone, FaxPhone, OtherPhone, EmailPhone};
+  std::array<unsigned, 5> kinds = {WorkPhone, HomePhone, FaxPhone, OtherPhone,
+                                   EmailPhone};
   const unsigned phones = rng.between(2, 4);
   unsigned chosen = 0;
   while (std::popcount(chosen) < static_cast<int>(phones)) {
@@ -558,119 +384,66 @@ std::string addressRecord(Rng& rng, std::size_t serial) {
     }
     // A kind beyond the eight defined ones turns up in damaged files only.
     kinds[n] = rng.below(1000) == 0 ? rng.between(8, 15) : rng.below(8);
-    store(3 + n, phoneText(rng, kinds[n], serial));
+    card.fields[phoneField(n)] = phoneText(rng, kinds[n], serial);
   }
-  std::uint32_t phoneLabels = 0;
-  for (unsigned n = 0; n < 5; ++n) {
-    phoneLabels |= kinds[n] << 4 * n;
-  }
-  phoneLabels |= rng.below(5) << 20;  // the phone shown in the list view
+  card.phoneLabels = phoneLabels(kinds, rng.below(5));
 
   if (rng.percent(25)) {
     if (rng.percent(80)) {
-      store(8, rng.pick(Streets));
+      card.fields[Street] = rng.pick(Streets);
     }
     if (rng.percent(80)) {
-      store(9, rng.pick(Cities));
+      card.fields[City] = rng.pick(Cities);
     }
     if (rng.percent(80)) {
-      store(10, rng.pick(Prefectures));
+      card.fields[Prefecture] = rng.pick(Prefectures);
     }
     if (rng.percent(80)) {
       std::string zip;
       appendDecimal(zip, rng.below(1000), 3);
       zip += '-';
       appendDecimal(zip, rng.below(10000), 4);
-      store(11, zip);
+      card.fields[PostalCode] = zip;
     }
     if (rng.percent(50)) {
-      store(12, Japan);
+      card.fields[Country] = Japan;
     }
   }
   if (rng.percent(15)) {
-    store(13, rng.pick(Titles));
+    card.fields[Title] = rng.pick(Titles);
   }
-  for (unsigned field = 14; field <= 17; ++field) {
+  for (AddressField field : {Custom1, Custom2, Custom3, Custom4}) {
     if (rng.percent(5)) {
-      store(field, rng.pick(CustomTexts));
+      card.fields[field] = rng.pick(CustomTexts);
     }
   }
   if (rng.percent(85)) {
     const bool japaneseNote = rng.below(3) != 0;
     const std::size_t noteSize = rng.between(10, 200);
-    store(18, multiLineText(rng, japaneseNote, noteSize, 240));
+    card.fields[Note] = multiLineText(rng, japaneseNote, noteSize, 240);
   }
-
-  // The handheld stores 1 + the offset of the company text within the
-  // texts, or 0 without a company.
-  unsigned companyOffset = 0;
-  if (flags & 1u << 2) {
-    companyOffset = 1;
-    for (unsigned field = 0; field < 2; ++field) {
-      if (flags & 1u << field) {
-        companyOffset += static_cast<unsigned>(fields[field].size() + 1);
-      }
-    }
-  }
-
-  std::vector<std::string> texts;
-  for (unsigned field = 0; field < 19; ++field) {
-    if (flags & 1u << field) {
-      texts.push_back(std::move(fields[field]));
-    }
-  }
-  return addressData(
-      phoneLabels, flags, texts,
-      static_cast<std::uint8_t>(companyOffset > 255 ? 0 : companyOffset));
+  return addressData(card);
 }
 
 // ---------------------------------------------------------------------------
 // Files.
 
-class OutFile {
- public:
-  explicit OutFile(const std::filesystem::path& path)
-      : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) {
-      throw std::runtime_error("cannot create " + path_.string());
-    }
-  }
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-  ~OutFile() {
-    if (file_) {
-      std::fclose(file_);
-    }
-  }
+// Writes the file's bytes, then says how many there are.
+void closeAndReport(FileWriter& out, const std::filesystem::path& path) {
+  out.close();
+  std::printf(
+      "%-14s %10llu bytes\n", path.filename().c_str(),
+      static_cast<unsigned long long>(std::filesystem::file_size(path)));
+}
 
-  void write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-      throw std::runtime_error("write error on " + path_.string());
-    }
-    size_ += bytes.size();
+const std::vector<std::string>& checked(
+    const std::vector<std::string>& labels) {
+  if (labels.size() != LabelCount) {
+    throw std::logic_error("not 16 category labels");
   }
-
-  void close() {
-    const int rc = std::fclose(file_);
-    file_ = nullptr;
-    if (rc != 0) {
-      throw std::runtime_error("write error on " + path_.string());
-    }
-    std::printf("%-14s %10llu bytes\n", path_.filename().c_str(),
-                static_cast<unsigned long long>(size_));
-  }
-
- private:
-  std::filesystem::path path_;
-  std::FILE* file_;
-  std::uint64_t size_ = 0;
-};
-
-std::vector<std::string> labelsOf(const CategoryTable& table) {
-  std::vector<std::string> labels(std::begin(table), std::end(table));
   for (const std::string& label : labels) {
     // One byte short of the slot, so that every label has its NUL.
-    if (label.size() >= pdb_layout::LabelSize) {
+    if (label.size() >= LabelSize) {
       throw std::logic_error("category label longer than 15 bytes");
     }
   }
@@ -691,10 +464,10 @@ void noteMiddleUID(const std::filesystem::path& path,
 
 template <class MakeRecord>
 void writeDatabase(const std::filesystem::path& path, const char* name,
-                   const CategoryTable& labels, std::uint64_t seed,
+                   const std::vector<std::string>& labels, std::uint64_t seed,
                    std::uint32_t idBase, MakeRecord makeRecord) {
   Rng rng(seed);
-  PdbDatabase database{name, labelsOf(labels), {}};
+  PdbDatabase database{name, checked(labels), {}};
   database.records.reserve(RecordCount);
   for (std::size_t i = 0; i < RecordCount; ++i) {
     // Separate statements: the attributes are drawn before the record.
@@ -707,9 +480,9 @@ void writeDatabase(const std::filesystem::path& path, const char* name,
   database.records.front().attributes = 0x00;
   database.records.back().attributes = 0xff;
 
-  OutFile out(path);
+  FileWriter out(path);
   out.write(buildPdb(database));
-  out.close();
+  closeAndReport(out, path);
   noteMiddleUID(path, database.records);
 }
 
@@ -718,8 +491,8 @@ void writeBigMemo(const std::filesystem::path& path) {
   // appended after the built file in blocks, far larger as it is than
   // anything worth holding at once.
   const PdbDatabase database{
-      "MemoDB", labelsOf(MemoCategories), {{0x43, 0x7a11ce, ""}}};
-  OutFile out(path);
+      "MemoDB", checked(MemoCategories), {{DirtyMark | 3, 0x7a11ce, ""}}};
+  FileWriter out(path);
   out.write(buildPdb(database));
   noteMiddleUID(path, database.records);
 
@@ -728,7 +501,8 @@ void writeBigMemo(const std::filesystem::path& path) {
   std::string block = "Large memo: 256 MiB of lines and no terminator\n";
   std::uint64_t written = 0;
   auto flush = [&] {
-    if (block.find_first_of(std::string_view("\0\1", 2)) != std::string::npos) {
+    if (block.find('\0') != std::string::npos ||
+        block.find(ReadingSeparator) != std::string::npos) {
       throw std::logic_error("NUL or separator byte in the big memo");
     }
     out.write(block);
@@ -752,7 +526,7 @@ void writeBigMemo(const std::filesystem::path& path) {
       flush();
     }
   }
-  out.close();
+  closeAndReport(out, path);
 }
 
 }  // namespace
@@ -773,9 +547,9 @@ int main(int argc, char** argv) {
     writeDatabase(dir / "AddressDB.pdb", "AddressDB", AddressCategories, 3,
                   0x30c003, addressRecord);
     writeBigMemo(dir / "BigMemoDB.pdb");
-    OutFile uids(dir / "middle-uids.txt");
+    FileWriter uids(dir / "middle-uids.txt");
     uids.write(middleUIDs);
-    uids.close();
+    closeAndReport(uids, dir / "middle-uids.txt");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_bench_databases: %s\n", e.what());
     return 1;

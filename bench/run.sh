@@ -228,34 +228,18 @@ fi
 
 # ---- 2. time, memory, system calls, instructions ---------------------------------
 
-# Prints "MEDIAN CPU" of command NAME over all runs in the hyperfine JSON
-# reports of all rounds: the median of the per-run wall times, and the mean
-# user+system CPU time.  hyperfine 1.15 writes one value per line and gives
-# per-run values only for "times"; "user" and "system" are means of the round,
-# so they are weighted by its number of runs.
-json_stats() {  # NAME FILE...
-  local name=$1
+# Prints "MEDIAN CPU" of command NAME from the rounds' hyperfine CSV
+# reports: the median of the rounds' median wall times, and the mean of
+# their mean user+system CPU times (every round has as many runs).
+round_stats() {  # NAME FILE...
+  local name=$1 rows median
   shift
-  awk -v want="$name" '
-    { gsub(/[ \t,]/, "") }
-    /^"command":/ { split($0, q, "\""); mine = (q[4] == want); next }
-    !mine { next }
-    /^"user":/ { sub(/.*:/, ""); usr = $0 + 0; next }
-    /^"system":/ { sub(/.*:/, ""); sys = $0 + 0; next }
-    /^"times":\[/ { in_times = 1; round_n = 0; next }
-    in_times && /^\]/ { in_times = 0; cpu += (usr + sys) * round_n; next }
-    in_times { t[++n] = $0 + 0; round_n++ }
-    END {
-      if (n == 0) exit 1
-      for (i = 2; i <= n; i++) {  # insertion sort; n is small
-        v = t[i]
-        for (j = i - 1; j >= 1 && t[j] > v; j--) t[j + 1] = t[j]
-        t[j + 1] = v
-      }
-      median = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
-      printf "%.9f %.9f\n", median, cpu / n
-    }
-  ' "$@" || die "no runs of $name in $*"
+  rows=$(grep -h "^$name," "$@") || die "no runs of $name in $*"
+  # Columns: command, mean, stddev, median, user, system, min, max.
+  median=$(cut -d, -f4 <<<"$rows" | sort -g |
+    awk '{ t[NR] = $1 } END { print (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2 }')
+  cut -d, -f5,6 <<<"$rows" |
+    awk -F, -v median="$median" '{ cpu += $1 + $2 } END { printf "%.9f %.9f\n", median, cpu / NR }'
 }
 
 # The wrappers below pass the binary's status on; the check above has
@@ -343,16 +327,16 @@ for i in "${!names[@]}"; do
       order=(-n baseline "$base_cmd" -n morvex "$tool_cmd")
     fi
     ((round == 1)) && round_warm=$warmup || round_warm=$round_warmup
-    report=$stem.round$round.json
+    report=$stem.round$round.csv
     reports+=("$report")
     echo "== round $round of $rounds" >>"$stem.log"
     hyperfine -N --warmup "$round_warm" --runs "$workload_runs" --style basic \
-      "${ignore[@]}" --export-json "$report" "${order[@]}" >>"$stem.log" 2>&1 ||
+      "${ignore[@]}" --export-csv "$report" "${order[@]}" >>"$stem.log" 2>&1 ||
       die "hyperfine failed for '$name', see $stem.log"
   done
 
-  read -r tool_median tool_cpu < <(json_stats morvex "${reports[@]}")
-  read -r base_median base_cpu < <(json_stats baseline "${reports[@]}")
+  read -r tool_median tool_cpu < <(round_stats morvex "${reports[@]}")
+  read -r base_median base_cpu < <(round_stats baseline "${reports[@]}")
   tool_rss=$(max_rss_kib "$i" "$tool")
   base_rss=$(max_rss_kib "$i" "$baseline")
   read -r n_write n_read n_lseek n_pread < <(syscall_counts "$i" "$tool")

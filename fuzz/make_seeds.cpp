@@ -4,10 +4,8 @@
 //
 //   make_fuzz_seeds DIRECTORY [FILE...]
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "tests/pdb_builder.h"
 
 using namespace pdb_layout;
+using namespace record_layout;
 using namespace std::string_literals;
 
 namespace {
@@ -25,7 +24,7 @@ std::vector<std::pair<std::string, std::string>> builtSeeds() {
   // Records that stop after the due date, and inside it.
   PdbDatabase cutToDos = toDos;
   cutToDos.records.back().offset.reset();
-  cutToDos.records.push_back({0x00, 0x2004, word(0xFFFF)});
+  cutToDos.records.push_back({0x00, 0x2004, word(NoDueDate)});
   cutToDos.records.push_back({0x00, 0x2005, "\xff"});
 
   std::string memoBytes = buildPdb(fixtures::builtMemos());
@@ -53,22 +52,6 @@ std::vector<std::pair<std::string, std::string>> builtSeeds() {
   };
 }
 
-void save(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  if (!out.flush()) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-}
-
-std::string load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + path.string());
-  }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,10 +64,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(directory);
     for (int i = 2; i < argc; ++i) {
       std::filesystem::path from = argv[i];
-      save(directory / from.filename(), load(from));
+      saveFile(directory / from.filename(), loadFile(from));
     }
     for (const auto& [name, bytes] : builtSeeds()) {
-      save(directory / name, bytes);
+      saveFile(directory / name, bytes);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());

@@ -1,10 +1,14 @@
-// The database builder and the container reader of the test side.
+// The database builder, its file writer and the container reader of the
+// test side.
 #include "tests/pdb_builder.h"
+
+#include <iconv.h>
 
 #include <algorithm>
 #include <stdexcept>
 
 using namespace pdb_layout;
+using namespace record_layout;
 
 namespace {
 
@@ -100,6 +104,58 @@ std::string addressData(std::uint32_t phoneLabels, std::uint32_t fieldFlags,
   return data;
 }
 
+std::string addressData(const AddressCard& card) {
+  std::uint32_t flags = 0;
+  std::vector<std::string> texts;
+  std::size_t companyOffset = 0;
+  std::size_t at = 0;
+  for (const auto& [field, text] : card.fields) {
+    flags |= 1u << static_cast<unsigned>(field);
+    if (field == AddressField::Company) {
+      companyOffset = at + 1;
+    }
+    texts.push_back(text);
+    at += text.size() + 1;
+  }
+  return addressData(
+      card.phoneLabels, flags, texts,
+      static_cast<std::uint8_t>(companyOffset > 0xFF ? 0 : companyOffset));
+}
+
+std::uint32_t record_layout::phoneLabels(const std::array<unsigned, 5>& kinds,
+                                         unsigned shown) {
+  std::uint32_t word = 0;
+  for (std::size_t n = 0; n < kinds.size(); ++n) {
+    word |= (kinds[n] & 0xF) << 4 * n;
+  }
+  return word | shown << 20;
+}
+
+std::string withReading(std::string_view written, std::string_view reading) {
+  return std::string(written) + ReadingSeparator + std::string(reading);
+}
+
+std::string sjis(std::string_view utf8) {
+  iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw std::runtime_error("no UTF-8 to Shift_JIS conversion");
+  }
+  std::string in(utf8);
+  // No character takes more bytes in Shift_JIS than in UTF-8.
+  std::string out(in.size(), '\0');
+  char* from = in.data();
+  std::size_t fromLeft = in.size();
+  char* to = out.data();
+  std::size_t toLeft = out.size();
+  std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) {
+    throw std::runtime_error("cannot convert to Shift_JIS: " + in);
+  }
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
 std::uint16_t dueDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1904) << 9 | month << 5 | day);
 }
@@ -122,6 +178,58 @@ std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
 
 std::uint32_t longAt(std::string_view bytes, std::size_t offset) {
   return numberAt(bytes, offset, 4);
+}
+
+FileWriter::FileWriter(const std::filesystem::path& path)
+    : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+  if (!file_) {
+    throw std::runtime_error("cannot create " + path_.string());
+  }
+}
+
+FileWriter::~FileWriter() {
+  if (file_) {
+    std::fclose(file_);
+  }
+}
+
+void FileWriter::write(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    throw std::runtime_error("cannot write " + path_.string());
+  }
+}
+
+void FileWriter::close() {
+  int status = std::fclose(file_);
+  file_ = nullptr;
+  if (status != 0) {
+    throw std::runtime_error("cannot write " + path_.string());
+  }
+}
+
+void saveFile(const std::filesystem::path& path, std::string_view bytes) {
+  FileWriter file(path);
+  file.write(bytes);
+  file.close();
+}
+
+std::string loadFile(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  std::string bytes;
+  char block[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.append(block, got);
+  }
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return bytes;
 }
 
 std::size_t recordCount(std::string_view bytes) {

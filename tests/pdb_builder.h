@@ -1,15 +1,20 @@
 // Builds database files byte for byte from readable parts, for the tests,
-// the shipped samples, the fuzzer's seeds and the benchmark, and reads the
-// container back. A damaged file is a good one edited afterwards: cut it
-// with substr, or change a number with setByte, setWord or setLong.
+// the shipped samples, the fuzzer's seeds and the benchmark, writes them
+// out, and reads the container back. A damaged file is a good one edited
+// afterwards: cut it with substr, or change a number with setByte, setWord
+// or setLong.
 //
 // Outside pdb/, this is the one place that knows where the container keeps
 // its numbers.
 #ifndef MORVEX_TESTS_PDB_BUILDER_H_
 #define MORVEX_TESTS_PDB_BUILDER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +38,12 @@ constexpr std::size_t EntrySize = 8;
 constexpr std::size_t EntryAttributesOffset = 4;
 constexpr std::size_t EntryUniqueIDOffset = 5;
 constexpr std::uint32_t UniqueIDMask = 0xFFFFFF;
+// The attributes byte: the marks in its high four bits, the category in
+// its low four.
+constexpr std::uint8_t DeleteMark = 0x80;
+constexpr std::uint8_t DirtyMark = 0x40;
+constexpr std::uint8_t BusyMark = 0x20;
+constexpr std::uint8_t SecretMark = 0x10;
 
 // After the index: the gap, then the application-info block, which opens
 // with the renamed-categories word and the 16 labels of 16 bytes.
@@ -57,6 +68,65 @@ constexpr std::size_t entryOffset(std::size_t i) {
 }
 
 }  // namespace pdb_layout
+
+// The records' own numbers and bytes, in a namespace for the same reason.
+namespace record_layout {
+
+// A to-do's due-date word when it has none, and the priority byte's bit
+// for a completed one.
+constexpr std::uint16_t NoDueDate = 0xFFFF;
+constexpr std::uint8_t CompletedMark = 0x80;
+
+// Inside an address text, separates the written form from its reading.
+constexpr char ReadingSeparator = '\x01';
+
+// The 19 address fields, numbered by their bit in the field flags.
+enum class AddressField : unsigned {
+  FamilyName = 0,
+  GivenName = 1,
+  Company = 2,
+  Phone1 = 3,
+  Phone2 = 4,
+  Phone3 = 5,
+  Phone4 = 6,
+  Phone5 = 7,
+  Street = 8,
+  City = 9,
+  Prefecture = 10,
+  PostalCode = 11,
+  Country = 12,
+  Title = 13,
+  Custom1 = 14,
+  Custom2 = 15,
+  Custom3 = 16,
+  Custom4 = 17,
+  Note = 18,
+};
+
+// The field of phone |n|, 0 to 4.
+constexpr AddressField phoneField(unsigned n) {
+  return static_cast<AddressField>(static_cast<unsigned>(AddressField::Phone1) +
+                                   n);
+}
+
+// The kinds a phone field may have; 8 to 15 turn up in damaged files only.
+enum PhoneKind : unsigned {
+  WorkPhone = 0,
+  HomePhone = 1,
+  FaxPhone = 2,
+  OtherPhone = 3,
+  EmailPhone = 4,
+  MainPhone = 5,
+  PagerPhone = 6,
+  MobilePhone = 7,
+};
+
+// The phone-label word: four bits of kind per phone field, then which of
+// the five the handheld's list shows.
+std::uint32_t phoneLabels(const std::array<unsigned, 5>& kinds,
+                          unsigned shown = 0);
+
+}  // namespace record_layout
 
 // The most the commands write besides the file's own bytes, from the output
 // formats: these bound what any file, however crafted, can make them write.
@@ -105,6 +175,25 @@ std::string addressData(std::uint32_t phoneLabels, std::uint32_t fieldFlags,
                         const std::vector<std::string>& texts,
                         std::uint8_t companyOffset = 0);
 
+// An address card as the handheld writes it: the stored fields and their
+// texts, a name's reading behind the separator (see withReading).
+struct AddressCard {
+  std::uint32_t phoneLabels = 0;
+  std::map<record_layout::AddressField, std::string> fields;
+};
+
+// The card's record: its field flags, and the company offset the handheld
+// stores, 1 + where the company's text begins among the texts (0 without a
+// company, or when that does not fit in the byte).
+std::string addressData(const AddressCard& card);
+
+// A written form with its reading behind the separator.
+std::string withReading(std::string_view written, std::string_view reading);
+
+// UTF-8 converted to Shift_JIS, as the handheld stores Japanese text;
+// std::runtime_error for a character that Shift_JIS lacks.
+std::string sjis(std::string_view utf8);
+
 // A due-date word.
 std::uint16_t dueDate(int year, int month, int day);
 
@@ -122,6 +211,30 @@ void setLong(std::string& bytes, std::size_t offset, std::uint32_t value);
 // (std::out_of_range otherwise).
 std::uint16_t wordAt(std::string_view bytes, std::size_t offset);
 std::uint32_t longAt(std::string_view bytes, std::size_t offset);
+
+// Writes a file from scratch, in as many pieces as the caller likes;
+// std::runtime_error naming the file when it cannot be created or written.
+class FileWriter {
+ public:
+  explicit FileWriter(const std::filesystem::path& path);
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter();
+
+  void write(std::string_view bytes);
+  // Throws when the bytes did not all reach the file.
+  void close();
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_;
+};
+
+// The file |path| holding |bytes| and nothing else.
+void saveFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The bytes of the file |path|; std::runtime_error when it cannot be read.
+std::string loadFile(const std::filesystem::path& path);
 
 // An index entry as the file holds it.
 struct PdbEntry {
