@@ -7,6 +7,16 @@ configure_file(doc/morvex.1.in doc/morvex.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/doc/morvex.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The shells' completions, each where that shell looks by itself: bash's
+# loader finds a file by the command's name, zsh its function on fpath.
+# Debian's zsh searches vendor-completions; zsh built elsewhere searches
+# site-functions under its own prefix.
+set(MORVEX_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+    CACHE STRING "Where the zsh completion _morvex is installed")
+install(FILES completion/morvex.bash RENAME morvex
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES completion/_morvex DESTINATION ${MORVEX_ZSH_COMPLETION_DIR})
+
 # Whoever builds the package answers for it; the default is a placeholder
 # address that passes lintian's checks but reaches nobody.
 set(MORVEX_PACKAGE_CONTACT "morvex developers <morvex@example.org>"

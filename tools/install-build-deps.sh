@@ -8,7 +8,8 @@
 # --checks adds what the optional checks use, which skip without it: groff
 # and mandoc for the manual, dpkg-dev and lintian for the Debian package,
 # clang with its sanitizer and fuzzer runtimes for the clang, fuzz and
-# build-matrix runs, and clang-format. --bench adds what bench/run.sh uses.
+# build-matrix runs, clang-format, and zsh and bash-completion for the
+# completions. --bench adds what bench/run.sh uses.
 set -eu
 
 me=${0##*/}
@@ -17,7 +18,7 @@ for option in "$@"; do
   case $option in
     --checks)
       packages="$packages groff-base mandoc dpkg-dev lintian clang"
-      packages="$packages libclang-rt-dev clang-format"
+      packages="$packages libclang-rt-dev clang-format zsh bash-completion"
       ;;
     --bench) packages="$packages hyperfine strace valgrind time" ;;
     *)

@@ -96,3 +96,17 @@ buildPackage() {
   }
   deb=$(echo "$packageBuild"/out/*.deb)
 }
+
+# completionHome DIR EXAMPLES: the databases that the completion tests offer
+# and list, with a space and non-ASCII bytes in their names, and those they
+# must pass over: a FIFO that no one writes, a database that morvex refuses
+# and a file that is no database.
+completionHome() {
+  mkdir -p "$1/sub dir"
+  cp "$2/MemoDB.pdb" "$1/my db.pdb"
+  cp "$2/ToDoDB.pdb" "$1/Mémo.PDB"
+  cp "$2/AddressDB.pdb" "$1/sub dir/AddressDB.pdb"
+  head -c 100 "$2/MemoDB.pdb" >"$1/refused.pdb"
+  mkfifo "$1/fifo.pdb"
+  echo text >"$1/notes.txt"
+}

@@ -50,6 +50,9 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/morvex
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/morvex
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/morvex/
 -rw-r--r-- root/root ./usr/share/doc/morvex/README.md
@@ -62,6 +65,9 @@ drwxr-xr-x root/root ./usr/share/doc/morvex/examples/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/morvex.1.gz
+drwxr-xr-x root/root ./usr/share/zsh/
+drwxr-xr-x root/root ./usr/share/zsh/vendor-completions/
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_morvex
 END
 cmp -s "$work/expected" "$work/files" || {
   fail "the package's files, owners or modes differ from the expected ones:"
@@ -88,6 +94,13 @@ for file in README.md examples/MemoDB.pdb examples/ToDoDB.pdb \
             examples/AddressDB.pdb; do
   [ ! -f "$doc/$file" ] || cmp -s "$source_dir/$file" "$doc/$file" ||
     fail "the package's $file differs from the source's"
+done
+share=$root/usr/share
+for file in "morvex.bash bash-completion/completions/morvex" \
+            "_morvex zsh/vendor-completions/_morvex"; do
+  set -- $file
+  [ ! -f "$share/$2" ] || cmp -s "$source_dir/completion/$1" "$share/$2" ||
+    fail "the package's $2 differs from the source's $1"
 done
 
 # The copyright file is in Debian's machine-readable format and carries
