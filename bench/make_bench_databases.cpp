@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pdb_builder.h"
+#include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;
 using namespace record_layout;

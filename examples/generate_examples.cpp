@@ -5,7 +5,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "tests/pdb_builder.h"
+#include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;
 using namespace record_layout;

@@ -18,9 +18,9 @@
 #include "base/input_file.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
-#include "tests/captured_output.h"
-#include "tests/fixtures.h"
-#include "tests/pdb_builder.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdb_builder.h"
 
 namespace {
 

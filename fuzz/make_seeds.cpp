@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/fixtures.h"
-#include "tests/pdb_builder.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;
 using namespace record_layout;

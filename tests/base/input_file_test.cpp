@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/captured_output.h"
-#include "tests/test_support.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

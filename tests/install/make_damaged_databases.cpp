@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/pdb_builder.h"
+#include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;
 

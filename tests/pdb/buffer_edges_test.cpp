@@ -10,8 +10,8 @@
 #include "base/input_file.h"
 #include "pdb/field_readers.h"
 #include "pdb/record_layouts.h"
-#include "tests/captured_output.h"
-#include "tests/test_support.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

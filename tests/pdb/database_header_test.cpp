@@ -8,8 +8,8 @@
 
 #include "base/error_message.h"
 #include "pdb/record_index.h"
-#include "tests/pdb_builder.h"
-#include "tests/test_support.h"
+#include "tests/support/pdb_builder.h"
+#include "tests/support/test_support.h"
 
 using namespace pdb_layout;
 using namespace std::string_literals;

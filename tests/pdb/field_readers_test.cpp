@@ -7,8 +7,8 @@
 
 #include "base/error_message.h"
 #include "base/output_file.h"
-#include "tests/captured_output.h"
-#include "tests/test_support.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

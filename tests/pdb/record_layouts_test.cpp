@@ -9,8 +9,8 @@
 
 #include "base/error_message.h"
 #include "pdb/field_readers.h"
-#include "tests/captured_output.h"
-#include "tests/test_support.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

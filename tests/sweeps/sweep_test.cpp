@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/input_file.h"
-#include "tests/fixtures.h"
-#include "tests/pdb_builder.h"
-#include "tests/test_support.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdb_builder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

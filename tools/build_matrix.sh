@@ -4,7 +4,7 @@
 # packages and with warnings as errors; prints one line per configuration.
 # Each build has a directory of its own under DIR (build-matrix/ in the
 # source by default), which keeps its configure, build and test logs.
-# Usage: tests/build_matrix.sh [--no-werror] [DIR]
+# Usage: tools/build_matrix.sh [--no-werror] [DIR]
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
 werror=ON

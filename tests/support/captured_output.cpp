@@ -1,5 +1,5 @@
 // The output file in memory.
-#include "tests/captured_output.h"
+#include "tests/support/captured_output.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/output_file.h"
-#include "tests/pdb_builder.h"
-#include "tests/test_support.h"
+#include "tests/support/pdb_builder.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

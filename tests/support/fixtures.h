@@ -2,14 +2,14 @@
 // usage text, the worked examples of each kind, and built databases whose
 // records reach every layout path. The tests, the sweeps and the fuzz
 // target's seeds share them.
-#ifndef MORVEX_TESTS_FIXTURES_H_
-#define MORVEX_TESTS_FIXTURES_H_
+#ifndef MORVEX_TESTS_SUPPORT_FIXTURES_H_
+#define MORVEX_TESTS_SUPPORT_FIXTURES_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/pdb_builder.h"
+#include "tests/support/pdb_builder.h"
 
 namespace fixtures {
 
@@ -56,4 +56,4 @@ PdbDatabase builtAddresses();
 
 }  // namespace fixtures
 
-#endif  // MORVEX_TESTS_FIXTURES_H_
+#endif  // MORVEX_TESTS_SUPPORT_FIXTURES_H_

@@ -17,8 +17,8 @@
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
-#include "tests/pdb_builder.h"
-#include "tests/test_support.h"
+#include "tests/support/pdb_builder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

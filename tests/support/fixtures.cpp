@@ -1,5 +1,5 @@
 // The shared test data.
-#include "tests/fixtures.h"
+#include "tests/support/fixtures.h"
 
 #include <cstdio>
 

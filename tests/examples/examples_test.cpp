@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 TEST(Examples, CommittedSamplesMatchTheGenerator) {
   TempDir dir;

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "tests/fixtures.h"
-#include "tests/pdb_builder.h"
-#include "tests/test_support.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdb_builder.h"
+#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

@@ -1,7 +1,7 @@
 // What the commands write, caught in a file in memory and read back: the
 // tests and the fuzz target see exactly the bytes that a descriptor gets.
-#ifndef MORVEX_TESTS_CAPTURED_OUTPUT_H_
-#define MORVEX_TESTS_CAPTURED_OUTPUT_H_
+#ifndef MORVEX_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
+#define MORVEX_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 
 #include <memory>
 #include <string>
@@ -29,4 +29,4 @@ class CapturedOutput {
   std::unique_ptr<OutputFile> out_;
 };
 
-#endif  // MORVEX_TESTS_CAPTURED_OUTPUT_H_
+#endif  // MORVEX_TESTS_SUPPORT_CAPTURED_OUTPUT_H_

@@ -1,6 +1,6 @@
 // The database builder, its file writer and the container reader of the
 // test side.
-#include "tests/pdb_builder.h"
+#include "tests/support/pdb_builder.h"
 
 #include <iconv.h>
 

@@ -1,7 +1,7 @@
 // Helpers shared by the tests: temporary files, the commands run on bytes,
 // and the built binary run as a separate process.
-#ifndef MORVEX_TESTS_TEST_SUPPORT_H_
-#define MORVEX_TESTS_TEST_SUPPORT_H_
+#ifndef MORVEX_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define MORVEX_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
@@ -139,4 +139,4 @@ void PrintTo(const Outcome& outcome, std::ostream* out);
 Outcome runMorvex(const std::vector<std::string>& args,
                   const std::string& directory, const RunOptions& options = {});
 
-#endif  // MORVEX_TESTS_TEST_SUPPORT_H_
+#endif  // MORVEX_TESTS_SUPPORT_TEST_SUPPORT_H_

@@ -1,5 +1,5 @@
 // The shared test helpers.
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@
 #include "base/error_message.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
-#include "tests/captured_output.h"
+#include "tests/support/captured_output.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 //
 // Outside pdb/, this is the one place that knows where the container keeps
 // its numbers.
-#ifndef MORVEX_TESTS_PDB_BUILDER_H_
-#define MORVEX_TESTS_PDB_BUILDER_H_
+#ifndef MORVEX_TESTS_SUPPORT_PDB_BUILDER_H_
+#define MORVEX_TESTS_SUPPORT_PDB_BUILDER_H_
 
 #include <array>
 #include <cstddef>
@@ -252,4 +252,4 @@ std::size_t recordCount(std::string_view bytes);
 // and |bytes| holds. Fewer than recordCount(bytes) means a cut index.
 std::vector<PdbEntry> readIndex(std::string_view bytes);
 
-#endif  // MORVEX_TESTS_PDB_BUILDER_H_
+#endif  // MORVEX_TESTS_SUPPORT_PDB_BUILDER_H_
