@@ -1,6 +1,6 @@
-// Databases that arrive through a pipe, standard output that is the
-// database itself, and descriptors that take their bytes slowly, through
-// the built binary.
+// The built binary and its pipes: databases that arrive through a pipe or
+// a FIFO and are copied, standard output that is the database itself or
+// the pipe it reads, and pipes that take the output slowly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -149,7 +149,7 @@ class CopyDirectory {
   std::string path_;
 };
 
-TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
+TEST(Pipes, ADatabaseThroughAPipeGivesWhatTheFileGives) {
   CopyDirectory copies;
   const struct {
     const char* database;
@@ -195,7 +195,7 @@ TEST(SpecialFiles, ADatabaseThroughAPipeGivesWhatTheFileGives) {
   }
 }
 
-TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
+TEST(Pipes, AnErrorThroughAPipeNamesThePathAsTyped) {
   CopyDirectory copies;
   TempDir dir;
   std::string memos = example("MemoDB.pdb");
@@ -208,7 +208,7 @@ TEST(SpecialFiles, AnErrorThroughAPipeNamesThePathAsTyped) {
   EXPECT_TRUE(copies.empty());
 }
 
-TEST(SpecialFiles, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
+TEST(Pipes, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
   CopyDirectory copies;
   const std::string memos = example("MemoDB.pdb");
   TempDir fromFile;
@@ -244,7 +244,7 @@ TEST(SpecialFiles, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
   }
 }
 
-TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
+TEST(Pipes, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
   CopyDirectory copies;
   const struct {
     std::string head;
@@ -289,7 +289,7 @@ TEST(SpecialFiles, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
   }
 }
 
-TEST(SpecialFiles, ASizeLimitBelowAStreamFailsItsCopy) {
+TEST(Pipes, ASizeLimitBelowAStreamFailsItsCopy) {
   // Short memos, whose listing is longer than the database: a limit between
   // the two lets the copy through and stops the listing.
   PdbDatabase memos{"MemoDB", {}, {}};
@@ -340,14 +340,14 @@ TEST(SpecialFiles, ASizeLimitBelowAStreamFailsItsCopy) {
   }
 }
 
-TEST(SpecialFiles, APipeIsNotOpenedWhenItCannotBeCopied) {
+TEST(Pipes, APipeIsNotOpenedWhenItCannotBeCopied) {
   TempDir dir;
   EXPECT_EQ((Outcome{1, "", "database.pdb: No such file or directory\n"}),
             runOnFifo(dir, example("MemoDB.pdb"), {"v"},
                       {.environment = {{"TMPDIR", "/nonexistent/dir"}}}));
 }
 
-TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
+TEST(Pipes, StandardOutputOntoTheDatabaseWritesNothing) {
   TempDir dir;
   std::string memos = example("MemoDB.pdb");
   const std::string database = dir.path() + "/MemoDB.pdb";
@@ -390,7 +390,7 @@ TEST(SpecialFiles, StandardOutputOntoTheDatabaseWritesNothing) {
             readFile(dir.path() + "/13a7.txt"));
 }
 
-TEST(SpecialFiles, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
+TEST(Pipes, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
   TempDir dir;
   const std::string text = unrepeatingText(3 * OutputFile::BufferSize + 5);
   PdbDatabase memos{"MemoDB", {}, {{0, 1, memoData(text)}}};
@@ -438,7 +438,7 @@ TEST(SpecialFiles, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
   }
 }
 
-TEST(SpecialFiles, AReportIntoAFullNonBlockingPipeArrivesWhole) {
+TEST(Pipes, AReportIntoAFullNonBlockingPipeArrivesWhole) {
   TempDir dir;
   // Paths that never repeat, so that a line resumed from the wrong place
   // after a partial write shows: one too long for the system, and one that
