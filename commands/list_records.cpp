@@ -159,6 +159,12 @@ inline char* putStatus(char* p, std::uint8_t byte) {
   return p;
 }
 
+// A to-do's line adds the most: an address's adds one space between its
+// two texts, a memo's nothing beyond the head and the newline.
+static_assert(ListingLineOverhead ==
+              HeadRoom + std::string_view("2031/15/31 ").size() +
+                  std::string_view("[x] 127 ").size() + NoteMarker.size() + 1);
+
 // The summaries, each written once over either reader of the record: the
 // window's, when its bytes lie whole in the reader's buffer, or the
 // stream's. The loop below passes the window's reader only records that

@@ -2,6 +2,8 @@
 #ifndef MORVEX_COMMANDS_LIST_RECORDS_H_
 #define MORVEX_COMMANDS_LIST_RECORDS_H_
 
+#include <cstddef>
+
 #include "base/input_file.h"
 #include "base/output_file.h"
 
@@ -14,5 +16,12 @@
 // when the file ends inside a number; the lines written until then stay
 // written, the last one unfinished.
 void listRecords(InputFile& file, OutputFile& out);
+
+// The most bytes a line adds to the record's own: the marks and unique ID
+// ("DXBS abcdef"), the category column with a label of 16 bytes, a to-do's
+// widest date ("2031/15/31 ") and status ("[x] 127 "), the note marker and
+// the newline. Each record's texts come from its own stretch of the file,
+// so a listing writes at most the file's size plus this per record.
+constexpr std::size_t ListingLineOverhead = 58;
 
 #endif  // MORVEX_COMMANDS_LIST_RECORDS_H_

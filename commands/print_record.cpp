@@ -55,6 +55,10 @@ constexpr std::string_view ReadingPrefix = "\n (\x93\xc7\x82\xdd)  ";
 
 constexpr std::size_t LabelWidth = 9;
 
+// An address adds the most: a to-do adds its two brackets, a memo nothing.
+static_assert(RecordTextOverhead ==
+              AddressFieldCount * (LabelWidth + ReadingPrefix.size() + 1));
+
 void writeToDo(InputFile& file, OutputFile& out) {
   readWord(file);  // The due date is not part of the text.
   file.getByte();  // Nor is the priority; a missing one is no error.

@@ -71,9 +71,6 @@ class DatabaseFile {
 using fixtures::EOFMessage;
 using fixtures::UnsupportedMessage;
 
-using output_bounds::ListingLineHead;
-using output_bounds::RecordTextOverhead;
-
 void listOnce(const DatabaseFile& database, CapturedOutput& output,
               std::size_t size, std::uint64_t numRecords) {
   InputFile file;
@@ -90,7 +87,7 @@ void listOnce(const DatabaseFile& database, CapturedOutput& output,
     }
   }
   // Every record's texts come from its own stretch of the file.
-  if (output.text().size() > size + numRecords * ListingLineHead) {
+  if (output.text().size() > size + numRecords * ListingLineOverhead) {
     finding("the listing wrote more than the file and its line heads");
   }
 }

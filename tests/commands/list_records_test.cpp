@@ -349,7 +349,7 @@ TEST(ListRecords, ACraftedIndexCannotRepeatAText) {
   CommandResult result = listBytes(bytes);
   EXPECT_EQ("", result.error);
   EXPECT_LE(result.out.size(),
-            bytes.size() + offsets.size() * output_bounds::ListingLineHead);
+            bytes.size() + offsets.size() * ListingLineOverhead);
   // The last two entries keep the data: one byte, and all the rest.
   EXPECT_EQ(0xFFFFu * std::string("---- 00000a () \n").size() + text.size(),
             result.out.size());

@@ -128,24 +128,6 @@ std::uint32_t phoneLabels(const std::array<unsigned, 5>& kinds,
 
 }  // namespace record_layout
 
-// The most the commands write besides the file's own bytes, from the output
-// formats: these bound what any file, however crafted, can make them write.
-namespace output_bounds {
-
-// A listing line: the marks and unique ID ("DXBS abcdef"), the category
-// column with a label of 16 bytes, a to-do's widest date ("2031/15/31 "),
-// its status with the widest priority ("[x] 127 "), the note marker and the
-// newline. Each record's texts come from its own stretch of the file, so a
-// listing writes at most the file's size plus this per entry.
-constexpr std::size_t ListingLineHead =
-    11 + (2 + pdb_layout::LabelSize + 2) + 11 + 8 + 7 + 1;
-
-// The record text: the 19 address labels right-aligned in 9 bytes, each
-// with the reading's prefix of 10 and a newline, besides the record's texts.
-constexpr std::size_t RecordTextOverhead = 19 * (9 + 10 + 1);
-
-}  // namespace output_bounds
-
 struct PdbRecord {
   std::uint8_t attributes = 0;  // Marks and category.
   std::uint32_t uniqueID = 0;   // 24 bits.

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/input_file.h"
+#include "commands/list_records.h"
+#include "commands/print_record.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
 #include "tests/support/test_support.h"
@@ -24,8 +26,6 @@ using fixtures::notFoundMessage;
 using fixtures::UnsupportedMessage;
 
 using namespace pdb_layout;
-using output_bounds::ListingLineHead;
-using output_bounds::RecordTextOverhead;
 
 // A sample of the cases also runs through the binary, about eighty of them
 // with five runs each: a sanitized process takes 10 ms to start. The strides
@@ -115,7 +115,7 @@ void expectClean(const std::string& bytes,
       << runs.listing.error;
   // Every record's texts come from its own stretch of the file.
   EXPECT_LE(runs.listing.out.size(),
-            bytes.size() + recordCount(bytes) * ListingLineHead);
+            bytes.size() + recordCount(bytes) * ListingLineOverhead);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const CommandResult& record = runs.records[i];
     EXPECT_TRUE(isOneOf(record.error, {"", EOFMessage, UnsupportedMessage,
