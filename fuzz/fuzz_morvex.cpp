@@ -2,7 +2,8 @@
 // the record output, as the command line would run them.
 //
 // Only ErrorMessage is caught. Any other exception, a sanitizer report, a
-// leak or a broken bound below ends the run as a finding.
+// leak or a run that breaks the output's invariants (output_invariants.h)
+// ends the run as a finding.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "commands/print_record.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/output_invariants.h"
 #include "tests/support/pdb_builder.h"
 
 namespace {
@@ -68,52 +70,38 @@ class DatabaseFile {
   std::string path_;
 };
 
-using fixtures::EOFMessage;
-using fixtures::UnsupportedMessage;
-
-void listOnce(const DatabaseFile& database, CapturedOutput& output,
-              std::size_t size, std::uint64_t numRecords) {
+// Runs |command| on the file, freshly opened, into the emptied output;
+// returns the message it raised, "" when none.
+template <typename Command>
+std::string runOnce(const DatabaseFile& database, CapturedOutput& output,
+                    Command command) {
   InputFile file;
   database.open(file);
   output.clear();
   try {
-    listRecords(file, output.out());
+    command(file, output.out());
   } catch (const ErrorMessage& error) {
-    if (error.message != EOFMessage && error.message != UnsupportedMessage) {
-      finding("the listing raised an unexpected message");
-    }
-    if (error.message == UnsupportedMessage && output.text().size() != 0) {
-      finding("the listing wrote before refusing the database");
-    }
+    return error.message;
   }
-  // Every record's texts come from its own stretch of the file.
-  if (output.text().size() > size + numRecords * ListingLineOverhead) {
-    finding("the listing wrote more than the file and its line heads");
+  return "";
+}
+
+void expectNoFault(const std::string& fault) {
+  if (!fault.empty()) {
+    finding(fault.c_str());
   }
 }
 
 void printOnce(const DatabaseFile& database, CapturedOutput& output,
-               std::size_t size, std::uint32_t uniqueID, bool mustBeFound) {
-  InputFile file;
-  database.open(file);
-  output.clear();
-  try {
-    printRecord(file, uniqueID, output.out());
-  } catch (const ErrorMessage& error) {
-    const std::string notFound = fixtures::notFoundMessage(uniqueID);
-    if (error.message != EOFMessage && error.message != UnsupportedMessage &&
-        error.message != notFound) {
-      finding("the record output raised an unexpected message");
-    }
-    if (mustBeFound && error.message == notFound) {
-      finding("a unique ID of the index was not found");
-    }
-    if (output.text().size() != 0) {
-      finding("the record output wrote before it raised");
-    }
-  }
-  if (output.text().size() > size + RecordTextOverhead) {
-    finding("the record output wrote more than the file holds");
+               std::string_view bytes, std::uint32_t uniqueID,
+               bool mustBeFound) {
+  std::string message =
+      runOnce(database, output, [uniqueID](InputFile& file, OutputFile& out) {
+        printRecord(file, uniqueID, out);
+      });
+  expectNoFault(recordFault(bytes, uniqueID, output.text(), message));
+  if (mustBeFound && message == fixtures::notFoundMessage(uniqueID)) {
+    finding("a unique ID of the index was not found");
   }
 }
 
@@ -133,16 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::uint64_t numRecords = recordCount(bytes);
-  listOnce(database, output, size, numRecords);
+  std::string message = runOnce(database, output, listRecords);
+  expectNoFault(listingFault(bytes, output.text(), message));
 
   // Once the whole index has been read, the first entry's unique ID is
   // there to be found; the other two IDs may or may not be.
   std::vector<PdbEntry> entries = readIndex(bytes);
   bool firstEntryThere = numRecords > 0 && entries.size() == numRecords;
-  printOnce(database, output, size, firstEntryThere ? entries[0].uniqueID : 1,
+  printOnce(database, output, bytes, firstEntryThere ? entries[0].uniqueID : 1,
             firstEntryThere);
-  printOnce(database, output, size, 0, false);
-  printOnce(database, output, size,
+  printOnce(database, output, bytes, 0, false);
+  printOnce(database, output, bytes,
             size >= 3 ? uniqueIDAt(data + size - 3) : 0xFFFFFF, false);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Good databases cut at every length and damaged one byte at a time, through
-// both commands. Each run must end normally or with one of the tool's
-// messages, write no more than the file can account for, and, after a cut,
-// show the records that lie wholly before it exactly as the whole file does.
+// both commands. Each run must meet the output's invariants (one of the
+// tool's messages, and no more than the file can account for; see
+// output_invariants.h) and, after a cut, show the records that lie wholly
+// before it exactly as the whole file does.
 // Every case runs in this process; a fixed sample also runs through the
 // built binary, which must give the same bytes with one report line.
 #include <gtest/gtest.h>
@@ -13,16 +14,14 @@
 #include <vector>
 
 #include "base/input_file.h"
-#include "commands/list_records.h"
-#include "commands/print_record.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/output_invariants.h"
 #include "tests/support/pdb_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using fixtures::EOFMessage;
-using fixtures::notFoundMessage;
 using fixtures::UnsupportedMessage;
 
 using namespace pdb_layout;
@@ -104,27 +103,12 @@ Runs runInProcess(const std::string& bytes,
   return runs;
 }
 
-bool isOneOf(const std::string& message,
-             const std::vector<std::string>& allowed) {
-  return std::find(allowed.begin(), allowed.end(), message) != allowed.end();
-}
-
 void expectClean(const std::string& bytes,
                  const std::vector<std::uint32_t>& ids, const Runs& runs) {
-  EXPECT_TRUE(isOneOf(runs.listing.error, {"", EOFMessage, UnsupportedMessage}))
-      << runs.listing.error;
-  // Every record's texts come from its own stretch of the file.
-  EXPECT_LE(runs.listing.out.size(),
-            bytes.size() + recordCount(bytes) * ListingLineOverhead);
+  EXPECT_EQ("", listingFault(bytes, runs.listing.out, runs.listing.error));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const CommandResult& record = runs.records[i];
-    EXPECT_TRUE(isOneOf(record.error, {"", EOFMessage, UnsupportedMessage,
-                                       notFoundMessage(ids[i])}))
-        << record.error;
-    EXPECT_LE(record.out.size(), bytes.size() + RecordTextOverhead);
-    if (!record.error.empty()) {
-      EXPECT_EQ("", record.out) << "written before " << record.error;
-    }
+    EXPECT_EQ("", recordFault(bytes, ids[i], record.out, record.error));
   }
 }
 
