@@ -76,7 +76,7 @@ TEST(Descriptors, ClosedOrFailingStandardDescriptors) {
     }
     RunOptions options;
     options.closedDescriptors = c.closed;
-    options.errorPath = c.errorPath;
+    options.capture = ToFiles{.errorPath = c.errorPath};
     Outcome outcome = runMorvex(c.args, dir.path(), options);
     EXPECT_EQ(c.status, outcome.status);
     EXPECT_EQ(c.err, outcome.err);

@@ -37,7 +37,7 @@ class EndToEnd : public testing::Test {
   }
 
   Outcome run(const std::vector<std::string>& args,
-              Capture capture = Capture::Files) {
+              Capture capture = ToFiles{}) {
     return runMorvex(args, dir_.path(), {.capture = capture});
   }
   std::string file(const std::string& name) {
@@ -71,7 +71,7 @@ TEST_F(EndToEnd, EachCommandLineGivesItsOutputReportAndStatus) {
   const struct {
     std::vector<std::string> args;
     Outcome outcome;
-    Capture capture = Capture::Files;
+    Capture capture = ToFiles{};
   } cases[] = {
       {{}, {255, "", UsageText}},
       {{"v"}, {255, "", UsageText}},
@@ -101,7 +101,9 @@ TEST_F(EndToEnd, EachCommandLineGivesItsOutputReportAndStatus) {
        {2, "", "morvex: MemoDB.pdb: ffffffffno such UID.\n"}},
       {{"v", "ToDoDB.pdb"}, {2, CutListing, CutReport}},
       // Through one pipe, as on a terminal, the begun line comes first.
-      {{"v", "ToDoDB.pdb"}, {2, CutListing + CutReport, ""}, Capture::OnePipe},
+      {{"v", "ToDoDB.pdb"},
+       {2, CutListing + CutReport, ""},
+       ThroughPipe{.withStandardError = true}},
       {{"p", "ToDoDB.pdb", "4"}, {2, "", CutReport}},
       {{"v", "."}, {2, "", "morvex: .: unsupported .PDB file.\n"}},
   };
@@ -182,10 +184,11 @@ TEST_F(EndToEnd, WriteFailuresAreReported) {
   EXPECT_EQ(
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
       runMorvex({"p", "MemoDB.pdb", "13a7"}, dir_.path(),
-                {.outputPath = "/dev/full"}));
+                {.capture = ToFiles{.output = "/dev/full"}}));
   EXPECT_EQ(
       (Outcome{2, "", "morvex: MemoDB.pdb: can't write to standard output.\n"}),
-      runMorvex({"v", "MemoDB.pdb"}, dir_.path(), {.outputPath = "/dev/full"}));
+      runMorvex({"v", "MemoDB.pdb"}, dir_.path(),
+                {.capture = ToFiles{.output = "/dev/full"}}));
 }
 
 TEST(EndToEndExamples, TheWorkedExamplesGiveTheirTextsThroughTheBinary) {
@@ -216,14 +219,15 @@ TEST(EndToEndLongText, ALongTextGoesOutWholeToAPipeAndToAFile) {
     Capture capture;
     const std::string& out;
   } cases[] = {
-      {{"p", "MemoDB.pdb", "1"}, Capture::Pipe, text},
-      {{"p", "MemoDB.pdb", "1"}, Capture::Files, text},
-      {{"v", "MemoDB.pdb"}, Capture::Pipe, line},
-      {{"v", "MemoDB.pdb"}, Capture::Files, line},
+      {{"p", "MemoDB.pdb", "1"}, ThroughPipe{}, text},
+      {{"p", "MemoDB.pdb", "1"}, ToFiles{}, text},
+      {{"v", "MemoDB.pdb"}, ThroughPipe{}, line},
+      {{"v", "MemoDB.pdb"}, ToFiles{}, line},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] +
-                 (c.capture == Capture::Pipe ? " to a pipe" : " to a file"));
+    SCOPED_TRACE(c.args[0] + (std::holds_alternative<ThroughPipe>(c.capture)
+                                  ? " to a pipe"
+                                  : " to a file"));
     Outcome outcome = runMorvex(c.args, dir.path(), {.capture = c.capture});
     EXPECT_EQ(0, outcome.status);
     EXPECT_EQ("", outcome.err);

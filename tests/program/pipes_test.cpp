@@ -355,7 +355,8 @@ TEST(Pipes, StandardOutputOntoTheDatabaseWritesNothing) {
   auto appended = [&](const std::vector<std::string>& args) {
     int fd = ::open(database.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    Outcome outcome = runMorvex(args, dir.path(), {.outputFd = fd});
+    Outcome outcome =
+        runMorvex(args, dir.path(), {.capture = ToFiles{.output = fd}});
     ::close(fd);
     return outcome;
   };
@@ -375,7 +376,7 @@ TEST(Pipes, StandardOutputOntoTheDatabaseWritesNothing) {
     dir.write("MemoDB.pdb", memos);
     Outcome outcome = c.ownPipe
                           ? runMorvex(c.args, dir.path(),
-                                      {.capture = Capture::Pipe, .timeout = 10})
+                                      {.capture = ThroughPipe{}, .timeout = 10})
                           : appended(c.args);
     EXPECT_EQ((Outcome{2, "",
                        "morvex: " + c.args[1] +
@@ -418,20 +419,21 @@ TEST(Pipes, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
   cutToDos(capacity - runMorvex({"v", "ToDoDB.pdb"}, dir.path()).out.size());
   const struct {
     std::vector<std::string> args;
-    Capture capture;
+    bool withStandardError = false;
   } cases[] = {
-      {{"v", "MemoDB.pdb"}, Capture::Pipe},
-      {{"p", "MemoDB.pdb", "1"}, Capture::Pipe},
+      {{"v", "MemoDB.pdb"}},
+      {{"p", "MemoDB.pdb", "1"}},
       // Standard error shares the pipe.
-      {{"v", "ToDoDB.pdb"}, Capture::OnePipe},
+      {{"v", "ToDoDB.pdb"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    Outcome expected = runMorvex(c.args, dir.path(), {.capture = c.capture});
+    ThroughPipe pipe = {.withStandardError = c.withStandardError};
+    Outcome expected = runMorvex(c.args, dir.path(), {.capture = pipe});
     ASSERT_GT(expected.out.size(), capacity);
-    Outcome late = runMorvex(
-        c.args, dir.path(),
-        {.capture = c.capture, .lateNonBlockingReader = true, .timeout = 60});
+    pipe.reader = PipeReader::Late;
+    Outcome late =
+        runMorvex(c.args, dir.path(), {.capture = pipe, .timeout = 60});
     EXPECT_EQ(expected.status, late.status);
     EXPECT_EQ(expected.err, late.err);
     EXPECT_TRUE(sameBytes(expected.out, late.out));
@@ -481,7 +483,8 @@ TEST(Pipes, AReportIntoAFullNonBlockingPipeArrivesWhole) {
     };
     EXPECT_EQ(c.outcome, run({}));
     Outcome full =
-        run({.capture = Capture::OnePipe, .fullNonBlockingPipe = true});
+        run({.capture = ThroughPipe{.withStandardError = true,
+                                    .reader = PipeReader::FullFromTheStart}});
     EXPECT_EQ(c.outcome.status, full.status);
     EXPECT_TRUE(sameBytes(c.outcome.out + c.outcome.err, full.out));
   }

@@ -326,15 +326,15 @@ std::string readAll(int fd) {
 Outcome runMorvex(const std::vector<std::string>& args,
                   const std::string& directory, const RunOptions& options) {
   TempDir capture;
-  const bool toFile = options.capture == Capture::Files;
-  const bool outputGiven =
-      toFile && (options.outputPath || options.outputFd >= 0);
-  std::string outPath = options.outputPath && toFile
-                            ? options.outputPath
-                            : capture.path() + "/stdout";
-  std::string errPath = options.errorPath && toFile
-                            ? options.errorPath
-                            : capture.path() + "/stderr";
+  const ToFiles* files = std::get_if<ToFiles>(&options.capture);
+  const ThroughPipe* piped = std::get_if<ThroughPipe>(&options.capture);
+  const char* const* outputPath =
+      files ? std::get_if<const char*>(&files->output) : nullptr;
+  const int* outputFd = files ? std::get_if<int>(&files->output) : nullptr;
+  const bool errorPiped = piped && piped->withStandardError;
+  std::string outPath = outputPath ? *outputPath : capture.path() + "/stdout";
+  std::string errPath =
+      files && files->errorPath ? files->errorPath : capture.path() + "/stderr";
   std::vector<std::string> words;
   if (options.wrapper) {
     words = {options.wrapper, MORVEX_BINARY};
@@ -367,37 +367,36 @@ Outcome runMorvex(const std::vector<std::string>& args,
   envp.push_back(nullptr);
 
   int pipeFds[2] = {-1, -1};
-  if (!toFile && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+  if (piped && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot make a pipe");
   }
-  if (!toFile &&
-      (options.lateNonBlockingReader || options.fullNonBlockingPipe) &&
+  if (piped && piped->reader != PipeReader::Eager &&
       ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK) != 0) {
     throw std::runtime_error("cannot make the pipe non-blocking");
   }
   const std::size_t filled =
-      !toFile && options.fullNonBlockingPipe ? fill(pipeFds[1]) : 0;
+      piped && piped->reader == PipeReader::FullFromTheStart ? fill(pipeFds[1])
+                                                             : 0;
   const int Written = O_WRONLY | O_CREAT | O_TRUNC;
   // fork and exec, not posix_spawn: a resource limit can only be set in the
   // child, before the binary starts.
   pid_t pid = ::fork();
   if (pid == 0) {
-    bool ready = ::chdir(directory.c_str()) == 0 &&
-                 (options.inputFd >= 0
-                      ? ::dup2(options.inputFd, STDIN_FILENO) == STDIN_FILENO
-                      : openAs(STDIN_FILENO, "/dev/null", O_RDONLY)) &&
-                 (!toFile ? ::dup2(pipeFds[1], STDOUT_FILENO) == STDOUT_FILENO
-                  : options.outputFd >= 0
-                      ? ::dup2(options.outputFd, STDOUT_FILENO) == STDOUT_FILENO
-                      : openAs(STDOUT_FILENO, outPath.c_str(), Written)) &&
-                 (options.capture == Capture::OnePipe
-                      ? ::dup2(pipeFds[1], STDERR_FILENO) == STDERR_FILENO
-                      : openAs(STDERR_FILENO, errPath.c_str(), Written)) &&
-                 setLimit(RLIMIT_DATA, options.dataLimit) &&
-                 setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
-                 (options.unnamedFileError == 0 ||
-                  refuseUnnamedFiles(options.unnamedFileError)) &&
-                 failSystemCall(options.failingCall);
+    bool ready =
+        ::chdir(directory.c_str()) == 0 &&
+        (options.inputFd >= 0
+             ? ::dup2(options.inputFd, STDIN_FILENO) == STDIN_FILENO
+             : openAs(STDIN_FILENO, "/dev/null", O_RDONLY)) &&
+        (piped      ? ::dup2(pipeFds[1], STDOUT_FILENO) == STDOUT_FILENO
+         : outputFd ? ::dup2(*outputFd, STDOUT_FILENO) == STDOUT_FILENO
+                    : openAs(STDOUT_FILENO, outPath.c_str(), Written)) &&
+        (errorPiped ? ::dup2(pipeFds[1], STDERR_FILENO) == STDERR_FILENO
+                    : openAs(STDERR_FILENO, errPath.c_str(), Written)) &&
+        setLimit(RLIMIT_DATA, options.dataLimit) &&
+        setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
+        (options.unnamedFileError == 0 ||
+         refuseUnnamedFiles(options.unnamedFileError)) &&
+        failSystemCall(options.failingCall);
     for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
       if (options.closedDescriptors & 1 << fd) {
         ::close(fd);
@@ -410,7 +409,7 @@ Outcome runMorvex(const std::vector<std::string>& args,
     }
     _exit(127);
   }
-  if (!toFile) {
+  if (piped) {
     ::close(pipeFds[1]);
   }
   if (pid < 0) {
@@ -418,7 +417,7 @@ Outcome runMorvex(const std::vector<std::string>& args,
     throw std::runtime_error("cannot start " MORVEX_BINARY);
   }
   Outcome outcome;
-  if (!toFile) {
+  if (piped) {
     // The bytes that filled the pipe and are still in it.
     std::size_t filler = filled;
     if (filled > 0) {
@@ -428,7 +427,7 @@ Outcome runMorvex(const std::vector<std::string>& args,
       EXPECT_EQ(static_cast<ssize_t>(page.size()), taken);
       filler -= static_cast<std::size_t>(std::max<ssize_t>(taken, 0));
     }
-    if (options.lateNonBlockingReader || filled > 0) {
+    if (piped->reader != PipeReader::Eager) {
       waitUntilFull(pipeFds[0], pid);
     }
     // Read while it runs: a pipe holds less than a long text.
@@ -440,10 +439,10 @@ Outcome runMorvex(const std::vector<std::string>& args,
   }
   outcome.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (toFile && !outputGiven) {
+  if (files && std::holds_alternative<std::monostate>(files->output)) {
     outcome.out = readFile(outPath);
   }
-  if (options.capture != Capture::OnePipe && !(toFile && options.errorPath)) {
+  if (!errorPiped && !(files && files->errorPath)) {
     outcome.err = readFile(errPath);
   }
   return outcome;

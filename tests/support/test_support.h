@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/input_file.h"
@@ -62,35 +63,46 @@ void PrintTo(const CommandResult& result, std::ostream* out);
 CommandResult listBytes(const std::string& bytes);
 CommandResult printBytes(const std::string& bytes, std::uint32_t uniqueID);
 
-// Where a run of the built binary writes.
-enum class Capture {
-  Files,    // Each stream into a regular file of its own.
-  Pipe,     // Standard output through a pipe, standard error into a file.
-  OnePipe,  // Both through one pipe, so that |out| shows them interleaved
-            // in the order written, and |err| stays empty.
+// Each stream into a regular file of its own, read back into the outcome,
+// unless it is sent elsewhere.
+struct ToFiles {
+  // Standard output to this path (/dev/full, say) or onto this descriptor
+  // of the caller's instead, and then not read back.
+  std::variant<std::monostate, const char*, int> output = {};
+  // When set, standard error to this path instead, and then not read back.
+  const char* errorPath = nullptr;
 };
 
+// How the test reads the pipe.
+enum class PipeReader {
+  // While the binary writes: a pipe holds less than a long text.
+  Eager,
+  // The binary gets the pipe non-blocking, and it is read only once it is
+  // full or the binary has ended, as a host that falls behind reads it.
+  Late,
+  // The binary gets the pipe non-blocking and already full. It is read a
+  // page once the binary waits or has ended, so that a longer write finds
+  // room for only a part, and then read whole once it is full again or the
+  // binary has ended. The bytes that filled it are not in |out|.
+  FullFromTheStart,
+};
+
+// Standard output through a pipe, standard error into a file.
+struct ThroughPipe {
+  // Standard error through the same pipe, so that |out| shows both
+  // interleaved in the order written, and |err| stays empty.
+  bool withStandardError = false;
+  PipeReader reader = PipeReader::Eager;
+};
+
+// Where a run of the built binary writes.
+using Capture = std::variant<ToFiles, ThroughPipe>;
+
 struct RunOptions {
-  Capture capture = Capture::Files;
-  // With Capture::Files, standard output goes here instead, and is not
-  // read back.
-  const char* outputPath = nullptr;
-  // With Capture::Files, this descriptor of the caller's becomes standard
-  // output instead, and is not read back.
-  int outputFd = -1;
+  Capture capture = ToFiles{};
   // A descriptor of the caller's that becomes standard input instead of
   // /dev/null.
   int inputFd = -1;
-  // With Capture::Pipe or Capture::OnePipe, the binary gets the pipe
-  // non-blocking, and it is read only once it is full or the binary has
-  // ended, as a host that falls behind reads it.
-  bool lateNonBlockingReader = false;
-  // With Capture::Pipe or Capture::OnePipe, the binary gets the pipe
-  // non-blocking and already full. It is read a page once the binary waits
-  // or has ended, so that a longer write finds room for only a part, and
-  // then read whole once it is full again or the binary has ended. The
-  // bytes that filled it are not in |out|.
-  bool fullNonBlockingPipe = false;
   // The child's RLIMIT_DATA and RLIMIT_FSIZE in bytes, set before the
   // binary starts; 0 for the limit of this process.
   std::size_t dataLimit = 0;
@@ -117,9 +129,6 @@ struct RunOptions {
   // When not 0, the seconds after which SIGALRM ends the binary, so that a
   // run that would wait for ever fails instead of hanging the suite.
   unsigned timeout = 0;
-  // With Capture::Files, standard error goes here instead (/dev/full, say),
-  // and is not read back.
-  const char* errorPath = nullptr;
   // Standard descriptors that the binary starts with closed: bit n for
   // descriptor n.
   int closedDescriptors = 0;
