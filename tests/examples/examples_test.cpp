@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/pdb_builder.h"
 #include "tests/support/test_support.h"
 
 TEST(Examples, CommittedSamplesMatchTheGenerator) {
@@ -13,9 +14,9 @@ TEST(Examples, CommittedSamplesMatchTheGenerator) {
   ASSERT_EQ(0, std::system(command.c_str()));
   for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
     SCOPED_TRACE(name);
-    std::string committed = readFile(std::string(EXAMPLES_DIR) + "/" + name);
+    std::string committed = loadFile(std::string(EXAMPLES_DIR) + "/" + name);
     ASSERT_FALSE(committed.empty());
-    EXPECT_TRUE(committed == readFile(dir.path() + "/" + name))
+    EXPECT_TRUE(committed == loadFile(dir.path() + "/" + name))
         << "run generate_examples " EXAMPLES_DIR;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pdb_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(Descriptors, ClosedOrFailingStandardDescriptors) {
     Outcome normal = runMorvex(c.args, dir.path());
     std::string normalFile;
     if (!c.args.empty() && c.args[0] == "e") {
-      normalFile = readFile(dir.path() + "/13a7.txt");
+      normalFile = loadFile(dir.path() + "/13a7.txt");
       std::remove((dir.path() + "/13a7.txt").c_str());
     }
     RunOptions options;
@@ -84,7 +85,7 @@ TEST(Descriptors, ClosedOrFailingStandardDescriptors) {
       EXPECT_EQ(normal.out, outcome.out);
     }
     if (!normalFile.empty()) {
-      EXPECT_EQ(normalFile, readFile(dir.path() + "/13a7.txt"));
+      EXPECT_EQ(normalFile, loadFile(dir.path() + "/13a7.txt"));
     }
   }
 }

@@ -41,7 +41,7 @@ class EndToEnd : public testing::Test {
     return runMorvex(args, dir_.path(), {.capture = capture});
   }
   std::string file(const std::string& name) {
-    return readFile(dir_.path() + "/" + name);
+    return loadFile(dir_.path() + "/" + name);
   }
   bool exists(const std::string& name) {
     return std::filesystem::exists(dir_.path() + "/" + name);
@@ -235,5 +235,5 @@ TEST(EndToEndLongText, ALongTextGoesOutWholeToAPipeAndToAFile) {
   }
   EXPECT_EQ((Outcome{0, "", ""}),
             runMorvex({"e", "MemoDB.pdb", "1"}, dir.path()));
-  EXPECT_TRUE(sameBytes(text, readFile(dir.path() + "/1.txt")));
+  EXPECT_TRUE(sameBytes(text, loadFile(dir.path() + "/1.txt")));
 }

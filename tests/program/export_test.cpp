@@ -35,7 +35,7 @@ Tree snapshot(const std::string& root, bool times = false) {
       value = std::to_string(status.st_mtim.tv_sec) + "." +
               std::to_string(status.st_mtim.tv_nsec);
     } else if (entry.is_regular_file()) {
-      value = readFile(path);
+      value = loadFile(path);
     }
   }
   return tree;
@@ -45,9 +45,9 @@ class Export : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
-      databases_.write(name, readFile(std::string(EXAMPLES_DIR) + "/" + name));
+      databases_.write(name, loadFile(std::string(EXAMPLES_DIR) + "/" + name));
     }
-    std::string memos = readFile(std::string(EXAMPLES_DIR) + "/MemoDB.pdb");
+    std::string memos = loadFile(std::string(EXAMPLES_DIR) + "/MemoDB.pdb");
     databases_.write("Other.pdb", "OtherDB\0"s + memos.substr(8));
     databases_.write("CutIndex.pdb",
                      memos.substr(0, pdb_layout::entryOffset(1) + 3));

@@ -165,7 +165,7 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
     };
     auto succeeded = [&](const Outcome& outcome) {
       return outcome == Outcome{0, c.out, ""} &&
-             (!exports || readFile(exported) == "Buy milk");
+             (!exports || loadFile(exported) == "Buy milk");
     };
     // The least limit, to a page, that the run succeeds under.
     std::size_t fails = 0;
@@ -194,7 +194,7 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
       // The file is emptied before either buffer is allocated, so that a
       // host never takes the old text for the new one.
       if (exports) {
-        EXPECT_EQ("", readFile(exported));
+        EXPECT_EQ("", loadFile(exported));
       }
     }
     for (std::size_t limit = least - Buffers; limit > PageSize;
@@ -206,7 +206,7 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
       }
       EXPECT_EQ(Reported, outcome);
       if (exports) {
-        EXPECT_EQ("", readFile(exported));
+        EXPECT_EQ("", loadFile(exported));
       }
     }
   }

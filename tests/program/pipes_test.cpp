@@ -129,7 +129,7 @@ Outcome runOnFifo(const TempDir& dir, const std::string& bytes,
 }
 
 std::string example(const char* name) {
-  return readFile(std::string(EXAMPLES_DIR) + "/" + name);
+  return loadFile(std::string(EXAMPLES_DIR) + "/" + name);
 }
 
 }  // namespace
@@ -188,9 +188,9 @@ TEST(Pipes, ADatabaseThroughAPipeGivesWhatTheFileGives) {
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       std::string file = "/" + c.args[1] + ".txt";
-      EXPECT_EQ(readFile(fromFile.path() + file),
-                readFile(fromPipe.path() + file));
-      EXPECT_FALSE(readFile(fromPipe.path() + file).empty());
+      EXPECT_EQ(loadFile(fromFile.path() + file),
+                loadFile(fromPipe.path() + file));
+      EXPECT_FALSE(loadFile(fromPipe.path() + file).empty());
     }
   }
 }
@@ -284,7 +284,7 @@ TEST(Pipes, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1.txt"));
-      EXPECT_EQ("", readFile(dir.path() + "/1.txt"));
+      EXPECT_EQ("", loadFile(dir.path() + "/1.txt"));
     }
   }
 }
@@ -382,13 +382,13 @@ TEST(Pipes, StandardOutputOntoTheDatabaseWritesNothing) {
                        "morvex: " + c.args[1] +
                            ": can't write to standard output.\n"}),
               outcome);
-    EXPECT_EQ(memos, readFile(database));
+    EXPECT_EQ(memos, loadFile(database));
   }
   // e does not write to standard output.
   EXPECT_EQ(0, appended({"e", "MemoDB.pdb", "13a7"}).status);
-  EXPECT_EQ(memos, readFile(database));
+  EXPECT_EQ(memos, loadFile(database));
   EXPECT_EQ(runMorvex({"p", "MemoDB.pdb", "13a7"}, dir.path()).out,
-            readFile(dir.path() + "/13a7.txt"));
+            loadFile(dir.path() + "/13a7.txt"));
 }
 
 TEST(Pipes, ANonBlockingPipeThatIsReadLateGetsEveryByte) {

@@ -21,9 +21,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -31,6 +29,7 @@
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/pdb_builder.h"
 
 extern char** environ;
 
@@ -51,13 +50,8 @@ TempDir::~TempDir() {
 std::string TempDir::write(const std::string& name,
                            const std::string& bytes) const {
   std::string file = path_ + "/" + name;
-  std::ofstream(file, std::ios::binary) << bytes;
+  saveFile(file, bytes);
   return file;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string unrepeatingBytes(std::size_t size, std::uint32_t seed) {
@@ -280,7 +274,7 @@ void waitUntilAsleep(pid_t pid, const char* program) {
   const std::string status = "/proc/" + std::to_string(pid) + "/stat";
   for (;;) {
     // "PID (NAME) STATE ...", where NAME may itself hold parentheses.
-    const std::string line = readFile(status);
+    const std::string line = loadFile(status);
     const std::size_t close = line.rfind(')');
     const std::size_t open = line.find('(');
     if (hasEnded(pid) || (close != std::string::npos && open < close &&
@@ -440,10 +434,10 @@ Outcome runMorvex(const std::vector<std::string>& args,
   outcome.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (files && std::holds_alternative<std::monostate>(files->output)) {
-    outcome.out = readFile(outPath);
+    outcome.out = loadFile(outPath);
   }
   if (!errorPiped && !(files && files->errorPath)) {
-    outcome.err = readFile(errPath);
+    outcome.err = loadFile(errPath);
   }
   return outcome;
 }

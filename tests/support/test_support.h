@@ -25,14 +25,13 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // Writes |bytes| to |name| inside the directory and returns its path.
+  // Writes |bytes| to |name| inside the directory and returns its path;
+  // std::runtime_error when it cannot.
   std::string write(const std::string& name, const std::string& bytes) const;
 
  private:
   std::string path_;
 };
-
-std::string readFile(const std::string& path);
 
 // Bytes that never repeat in a period as short as a buffer: a writer or a
 // reader that drops, doubles or reorders a block changes them, which it

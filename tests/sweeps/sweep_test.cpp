@@ -74,7 +74,7 @@ Fixture fixture(std::string name, std::string bytes) {
 std::vector<Fixture> sweptFixtures() {
   std::vector<Fixture> all;
   for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
-    std::string bytes = readFile(std::string(EXAMPLES_DIR) + "/" + name);
+    std::string bytes = loadFile(std::string(EXAMPLES_DIR) + "/" + name);
     EXPECT_FALSE(bytes.empty()) << name;
     all.push_back(fixture(name, bytes));
   }
