@@ -3,11 +3,13 @@
 # outcome it has, and the usage text, the lines and messages it writes and
 # its exit statuses must all be in the formatted page, while every message
 # that the page lists must be one that a run wrote.
-# Usage: man_page_matches_program.sh MORVEX PAGE SOURCE_DIR SAMPLE DAMAGER
-# where DAMAGER is make_damaged_databases, which writes the damaged files.
+# Usage: man_page_matches_program.sh MORVEX PAGE SAMPLE DAMAGER ALLOCATION
+# where DAMAGER is make_damaged_databases, which writes the damaged files,
+# and ALLOCATION is allocation_message, which prints the message that the
+# tests expect when memory runs out.
 set -eu
 . "$(dirname "$0")/common.sh"
-morvex=$1 page=$2 source_dir=$3 sample=$4 damager=$5
+morvex=$1 page=$2 sample=$3 damager=$4 allocation=$5
 
 requireTools groff
 [ -c /dev/full ] || skip "there is no /dev/full to make writes fail"
@@ -161,16 +163,9 @@ if [ -n "$found" ]; then
   reported "$index" 2 /dev/null limited "$found" morvex v "$index"
 else
   # A sanitizer's shadow memory, for one, needs more address space than any
-  # limit that would fail the index: take that one text from the sources.
-  echo "no address-space limit fails the index; the sources give its message"
-  find "$source_dir" -path "$source_dir/build*" -prune -o \
-    -path "$source_dir/tests" -prune -o \
-    \( -name '*.cpp' -o -name '*.h' \) -type f -print |
-    xargs grep -ho '"[^"]*allocation[^"]*\."' | sed 's/^"//; s/"$//' |
-    sort -u >"$work/allocation"
-  [ "$(wc -l <"$work/allocation")" -eq 1 ] ||
-    fail "not one allocation message in the sources: $(cat "$work/allocation")"
-  cat "$work/allocation" >>"$work/messages"
+  # limit that would fail the index: take that one text from the tests.
+  echo "no address-space limit fails the index; the tests give its message"
+  "$allocation" >>"$work/messages" || fail "$allocation failed"
 fi
 
 # Every message written is in the page; every message listed was written,

@@ -17,6 +17,7 @@
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
 #include "tests/support/test_support.h"
 
@@ -126,8 +127,8 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
   TempDir dir;
   dir.write("MemoDB.pdb",
             buildPdb({"MemoDB", {}, {{0, 1, memoData("Buy milk")}}}));
-  const Outcome Reported = {2, "",
-                            "morvex: MemoDB.pdb: memory allocation error.\n"};
+  const Outcome Reported = {
+      2, "", "morvex: MemoDB.pdb: " + fixtures::AllocationMessage + "\n"};
   const std::string Old = "old contents";
   // UIDs with leading zeros: a file name too long to be built without the
   // heap must not be, since the file is emptied before anything can fail.

@@ -9,6 +9,7 @@ namespace fixtures {
 
 const std::string EOFMessage = "unexpected EOF. The file may be broken.";
 const std::string UnsupportedMessage = "unsupported .PDB file.";
+const std::string AllocationMessage = "memory allocation error.";
 
 std::string notFoundMessage(std::uint32_t uniqueID) {
   char text[32];

@@ -15,6 +15,7 @@ namespace fixtures {
 
 extern const std::string EOFMessage;
 extern const std::string UnsupportedMessage;
+extern const std::string AllocationMessage;
 // The six or more hexadecimal digits of |uniqueID| and "no such UID.".
 std::string notFoundMessage(std::uint32_t uniqueID);
 
