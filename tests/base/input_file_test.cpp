@@ -3,8 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,17 +128,8 @@ TEST(InputFile, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
     ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
     // Once the copy ends, the pipe has no reader, and the writes fail.
     std::thread writer([&] {
-      sigset_t pipeSignal;
-      sigemptyset(&pipeSignal);
-      sigaddset(&pipeSignal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-      for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-          break;
-        }
-        done += static_cast<std::size_t>(n);
-      }
+      ignoreBrokenPipes();
+      feed(fds[1], bytes);
       ::close(fds[1]);
     });
     InputFile file;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -29,19 +28,7 @@ class PipeOutput {
     }
     read_ = fds[0];
     write_ = fds[1];
-    reader_ = std::thread([this] {
-      char block[65536];
-      for (;;) {
-        ssize_t n = ::read(read_, block, sizeof block);
-        if (n < 0 && errno == EINTR) {
-          continue;
-        }
-        if (n <= 0) {
-          return;
-        }
-        text_.append(block, static_cast<std::size_t>(n));
-      }
-    });
+    reader_ = std::thread([this] { text_ = readAll(read_); });
     out_ = std::make_unique<OutputFile>(write_, false);
   }
   ~PipeOutput() {
@@ -85,45 +72,39 @@ const EdgeCase EdgeCases[] = {
     {Buffer - 1, 3, true}, {5, Buffer + 9, true},
 };
 
+// Runs every edge case into an Output of its own, which is a
+// CapturedOutput or a PipeOutput; |seed| and the next give the bytes.
 template <typename Output>
-void writeCase(Output& output, const EdgeCase& c, const std::string& first,
-               const std::string& second) {
-  OutputFile& out = output.out();
-  out.write(first);
-  if (c.bytewise) {
-    for (char byte : second) {
-      out.put(byte);
+void expectEdgeCasesArriveWhole(std::uint32_t seed) {
+  for (const EdgeCase& c : EdgeCases) {
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
+                                    << (c.bytewise ? " bytewise" : ""));
+    std::string first = unrepeatingBytes(c.before, seed);
+    std::string second = unrepeatingBytes(c.span, seed + 1);
+    Output output;
+    OutputFile& out = output.out();
+    out.write(first);
+    if (c.bytewise) {
+      for (char byte : second) {
+        out.put(byte);
+      }
+    } else {
+      out.write(second);
     }
-  } else {
-    out.write(second);
+    out.flush();
+    EXPECT_FALSE(out.failed());
+    EXPECT_TRUE(output.text() == first + second);
   }
 }
 
 }  // namespace
 
 TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeInAFile) {
-  for (const EdgeCase& c : EdgeCases) {
-    SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
-                                    << (c.bytewise ? " bytewise" : ""));
-    std::string first = unrepeatingBytes(c.before, 1);
-    std::string second = unrepeatingBytes(c.span, 2);
-    CapturedOutput output;
-    writeCase(output, c, first, second);
-    EXPECT_TRUE(output.text() == first + second);
-    EXPECT_FALSE(output.out().failed());
-  }
+  expectEdgeCasesArriveWhole<CapturedOutput>(1);
 }
 
 TEST(OutputFile, SpansAroundTheBufferSizeArriveWholeThroughAPipe) {
-  for (const EdgeCase& c : EdgeCases) {
-    SCOPED_TRACE(testing::Message() << c.before << " then " << c.span
-                                    << (c.bytewise ? " bytewise" : ""));
-    std::string first = unrepeatingBytes(c.before, 3);
-    std::string second = unrepeatingBytes(c.span, 4);
-    PipeOutput output;
-    writeCase(output, c, first, second);
-    EXPECT_TRUE(output.text() == first + second);
-  }
+  expectEdgeCasesArriveWhole<PipeOutput>(3);
 }
 
 TEST(OutputFile, AByteIntoAFullBufferGoesOutAfterIt) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -27,27 +26,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-// In the calling thread, a reader that gives up early makes a write fail,
-// not the test.
-void ignoreBrokenPipes() {
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-}
-
-// Writes |bytes| to |fd|; false when a write fails first.
-bool feed(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Waits until the reader has taken all that the pipe behind |fd| holds, or
 // has gone.

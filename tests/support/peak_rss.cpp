@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+
+#include "tests/support/drain.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -38,18 +41,9 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   close(pipeFds[1]);
-  static char buffer[64 * 1024];
   unsigned long long written = 0;
-  for (;;) {
-    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;
-    }
-    written += static_cast<unsigned long long>(n);
-  }
+  drain(pipeFds[0],
+        [&written](const char*, std::size_t size) { written += size; });
   int status = 0;
   struct rusage usage = {};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

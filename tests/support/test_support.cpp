@@ -6,6 +6,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -29,6 +31,7 @@
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/drain.h"
 #include "tests/support/pdb_builder.h"
 
 extern char** environ;
@@ -300,22 +303,33 @@ std::size_t fill(int fd) {
   }
 }
 
-std::string readAll(int fd) {
-  std::string bytes;
-  char block[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return bytes;
-    }
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
+}  // namespace
+
+void ignoreBrokenPipes() {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 }
 
-}  // namespace
+bool feed(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string readAll(int fd) {
+  std::string bytes;
+  drain(fd, [&bytes](const char* block, std::size_t size) {
+    bytes.append(block, size);
+  });
+  return bytes;
+}
 
 Outcome runMorvex(const std::vector<std::string>& args,
                   const std::string& directory, const RunOptions& options) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -46,6 +47,16 @@ std::string unrepeatingText(std::size_t size, std::uint32_t seed = 1);
 // fault than two long strings printed whole.
 testing::AssertionResult sameBytes(const std::string& expected,
                                    const std::string& actual);
+
+// For a thread that feeds a pipe: a reader that gives up early then makes
+// its writes fail, not the test. Only the calling thread is changed.
+void ignoreBrokenPipes();
+
+// Writes |bytes| to |fd|; false when a write fails first.
+bool feed(int fd, std::string_view bytes);
+
+// What |fd| gives until its end.
+std::string readAll(int fd);
 
 // The bytes as an open database file, with no name left behind.
 std::unique_ptr<InputFile> openBytes(const std::string& bytes);
