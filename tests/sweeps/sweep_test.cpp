@@ -210,7 +210,7 @@ class Sweeper {
 
   // Each byte from |from| up to |to| set in turn to the values that end or
   // split a text, or make a number smallest or largest.
-  void bytes(std::size_t from, std::size_t to) {
+  void damageBytes(std::size_t from, std::size_t to) {
     for (std::size_t at = from; at < to && !testing::Test::HasFailure(); ++at) {
       for (std::uint8_t value : {0x00, 0xFF, 0x01, 0x0A}) {
         if (static_cast<std::uint8_t>(fixture_.bytes[at]) != value) {
@@ -224,7 +224,7 @@ class Sweeper {
 
   // The numbers that decide how much is read: the record count and every
   // offset, taken to their extremes and to their neighbours' values.
-  void numbers() {
+  void damageNumbers() {
     std::size_t count = recordCount(fixture_.bytes);
     for (std::size_t value :
          {std::size_t{0}, std::size_t{1}, count - 1, count + 1,
@@ -322,8 +322,8 @@ TEST(Sweep, EveryCutEndsCleanlyAndKeepsTheWholeRecords) {
 TEST(Sweep, EveryOneByteDamageEndsCleanly) {
   for (const Fixture& f : sweptFixtures()) {
     Sweeper sweeper(f, DamageStride);
-    sweeper.bytes(0, f.bytes.size());
-    sweeper.numbers();
+    sweeper.damageBytes(0, f.bytes.size());
+    sweeper.damageNumbers();
   }
 }
 
@@ -332,6 +332,7 @@ TEST(Sweep, CutsAndDamageWhereTheReadersBufferEndsEndCleanly) {
     ASSERT_GT(f.bytes.size(), ReaderBufferSize + EdgeWindow) << f.name;
     Sweeper sweeper(f, CutStride);
     sweeper.cuts(ReaderBufferSize - EdgeWindow, ReaderBufferSize + EdgeWindow);
-    sweeper.bytes(ReaderBufferSize - EdgeWindow, ReaderBufferSize + EdgeWindow);
+    sweeper.damageBytes(ReaderBufferSize - EdgeWindow,
+                        ReaderBufferSize + EdgeWindow);
   }
 }
