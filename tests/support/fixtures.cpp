@@ -5,6 +5,10 @@
 
 #include "cli/version.h"
 
+using namespace pdb_layout;
+using namespace record_layout;
+using enum AddressField;
+
 namespace fixtures {
 
 const std::string EOFMessage = "unexpected EOF. The file may be broken.";
@@ -37,23 +41,24 @@ const std::vector<WorkedExample>& workedExamples() {
   static const std::vector<WorkedExample> examples = [] {
     const std::vector<std::string> labels = {"Unfiled", "Business", "Personal"};
     std::vector<WorkedExample> all;
-    all.push_back(
-        {"MemoDB.pdb",
-         buildPdb({"MemoDB",
-                   labels,
-                   {{0x41, 0x13a7, memoData("Shopping list\nmilk, eggs")}}}),
-         "-X-- 0013a7 (Business) Shopping list\n", 0x13a7,
-         "Shopping list\nmilk, eggs"});
+    all.push_back({"MemoDB.pdb",
+                   buildPdb({"MemoDB",
+                             labels,
+                             {{DirtyMark | 1, 0x13a7,
+                               memoData("Shopping list\nmilk, eggs")}}}),
+                   "-X-- 0013a7 (Business) Shopping list\n", 0x13a7,
+                   "Shopping list\nmilk, eggs"});
     all.push_back(
         {"ToDoDB.pdb",
-         buildPdb({"ToDoDB",
-                   labels,
-                   {{0x00, 0x13a8,
-                     toDoData(dueDate(2004, 3, 7), 0x02, "Call the office",
-                              "Room 12")},
-                    {0x00, 0x13a9, toDoData(0xFFFF, 0x01, "Pay rent", "")},
-                    {0x00, 0x13ab,
-                     toDoData(0, 0x82, "Buy milk", "2 litres, low fat")}}}),
+         buildPdb(
+             {"ToDoDB",
+              labels,
+              {{0, 0x13a8,
+                toDoData(dueDate(2004, 3, 7), 2, "Call the office", "Room 12")},
+               {0, 0x13a9, toDoData(NoDueDate, 1, "Pay rent", "")},
+               {0, 0x13ab,
+                toDoData(0, CompletedMark | 2, "Buy milk",
+                         "2 litres, low fat")}}}),
          "---- 0013a8 ( Unfiled) 2004/ 3/7 [ ] 2 Call the office [Note]\n"
          "---- 0013a9 ( Unfiled)            [ ] 1 Pay rent\n"
          "---- 0013ab ( Unfiled) 1904/ 0/0 [x] 2 Buy milk [Note]\n",
@@ -62,12 +67,14 @@ const std::vector<WorkedExample>& workedExamples() {
         {"AddressDB.pdb",
          buildPdb({"AddressDB",
                    labels,
-                   {{0x92, 0x13aa,
-                     addressData(
-                         0x71, 1u << 0 | 1u << 1 | 1u << 3 | 1u << 4 | 1u << 18,
-                         {Yamada + "\x01" + YamadaReading,
-                          Taro + "\x01" + TaroReading, "03-111-222",
-                          "090-333-444", "Call-after-5pm"})}}}),
+                   {{DeleteMark | SecretMark | 2, 0x13aa,
+                     addressData(AddressCard{
+                         phoneLabels({HomePhone, MobilePhone}),
+                         {{FamilyName, withReading(Yamada, YamadaReading)},
+                          {GivenName, withReading(Taro, TaroReading)},
+                          {Phone1, "03-111-222"},
+                          {Phone2, "090-333-444"},
+                          {Note, "Call-after-5pm"}}})}}}),
          "D--S 0013aa (Personal) " + Yamada + " " + Taro + "\n", 0x13aa,
          FamilyNameLabel + Yamada + ReadingPrefix + YamadaReading + "\n" +
              GivenNameLabel + Taro + ReadingPrefix + TaroReading + "\n" +
@@ -85,25 +92,27 @@ const std::vector<WorkedExample>& workedExamples() {
 PdbDatabase builtMemos() {
   return {"MemoDB",
           {"Unfiled", "Business", "Sixteen-bytes-xy"},
-          {{0x40, 1, memoData("one\ntwo")},
+          {{DirtyMark, 1, memoData("one\ntwo")},
            // No bytes: the same offset as the next, as a handheld leaves a
            // deleted record.
-           {0xc0, 2, ""},
-           {0x92, 3, memoData("")},
-           {0x02, 4, "no terminator"}}};
+           {DeleteMark | DirtyMark, 2, ""},
+           {DeleteMark | SecretMark | 2, 3, memoData("")},
+           {2, 4, "no terminator"}}};
 }
 
 PdbDatabase builtToDos() {
   PdbDatabase toDos{
       "ToDoDB",
       {"Unfiled", "Work"},
-      {{0x41, 1, toDoData(dueDate(2026, 12, 24), 0x81, "Done", "a note")},
-       {0x00, 2, toDoData(0xFFFF, 5, "Two\nlines", "")},
-       {0x00, 3, toDoData(dueDate(1904, 1, 1), 0x7f, "", "n")}}};
+      {{DirtyMark | 1, 1,
+        toDoData(dueDate(2026, 12, 24), CompletedMark | 1, "Done", "a note")},
+       {0, 2, toDoData(NoDueDate, 5, "Two\nlines", "")},
+       {0, 3, toDoData(dueDate(1904, 1, 1), 127, "", "n")}}};
   // A deleted record whose offset is the end of the file, as a handheld
   // leaves one.
-  std::size_t end = buildPdb(toDos).size() + pdb_layout::EntrySize;
-  toDos.records.push_back({0xc0, 4, "", static_cast<std::uint32_t>(end)});
+  std::size_t end = buildPdb(toDos).size() + EntrySize;
+  toDos.records.push_back(
+      {DeleteMark | DirtyMark, 4, "", static_cast<std::uint32_t>(end)});
   return toDos;
 }
 
@@ -114,23 +123,29 @@ PdbDatabase builtAddresses() {
     // memcpy of a sum of literals and strings (-Wrestrict).
     std::string text = "f";
     text += std::to_string(i);
-    text += "\x01r";
-    texts.push_back(text);
+    texts.push_back(withReading(text, "r"));
   }
-  texts[0] = Yamada + "\x01" + YamadaReading;
-  texts[1] = "\x01reading only";
+  texts[0] = withReading(Yamada, YamadaReading);
+  texts[1] = withReading("", "reading only");
   texts[18] = "note\nsecond line";
   return {"AddressDB",
           {"\x96\xa2\x95\xaa\x97\xde"},  // 未分類
           {// Phone kinds 8 to 12, which have no label.
-           {0x40, 1, addressData(0xCBA98, 0xFFFFFFFF, texts, 5)},
-           {0x00, 2, addressData(0, 0, {})},
-           {0x00, 3, addressData(0, 1u << 2, {"company alone"})},
+           {DirtyMark, 1,
+            addressData(phoneLabels({8, 9, 10, 11, 12}), 0xFFFFFFFF, texts, 5)},
+           {0, 2, addressData(AddressCard{})},
+           // A company alone, its offset byte left 0 where the handheld
+           // would store 1.
+           {0, 3, addressData(0, 1u << 2, {"company alone"})},
            // Real files use the top bits: no NUL opens this record.
-           {0x00, 4,
-            addressData(0x10000071, 1u << 3 | 1u << 4, {"03-111", "090-333"})},
+           {0, 4,
+            addressData(
+                AddressCard{0x10000000 | phoneLabels({HomePhone, MobilePhone}),
+                            {{Phone1, "03-111"}, {Phone2, "090-333"}}})},
            // Two separators, and fields beyond the 19.
-           {0x00, 5, addressData(0, 0xFFF80003, {"a\x01r\x01s"})}}};
+           {0, 5,
+            addressData(0, 0xFFF80003,
+                        {withReading(withReading("a", "r"), "s")})}}};
 }
 
 }  // namespace fixtures
