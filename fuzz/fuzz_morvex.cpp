@@ -3,6 +3,7 @@
 //
 // Only ErrorMessage is caught. Any other exception, a sanitizer report, a
 // leak or a broken bound below ends the run as a finding.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,10 +58,12 @@ class DatabaseFile {
   }
 
   // Each command gets the file freshly opened, at its start.
-  void open(InputFile& file) const {
-    if (!file.open(path_.c_str())) {
+  int open() const {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       finding("cannot open the memfd");
     }
+    return fd;
   }
 
  private:
@@ -76,8 +79,7 @@ using output_bounds::RecordTextOverhead;
 
 void listOnce(const DatabaseFile& database, CapturedOutput& output,
               std::size_t size, std::uint64_t numRecords) {
-  InputFile file;
-  database.open(file);
+  InputFile file(database.open());
   output.clear();
   try {
     listRecords(file, output.out());
@@ -97,8 +99,7 @@ void listOnce(const DatabaseFile& database, CapturedOutput& output,
 
 void printOnce(const DatabaseFile& database, CapturedOutput& output,
                std::size_t size, std::uint32_t uniqueID, bool mustBeFound) {
-  InputFile file;
-  database.open(file);
+  InputFile file(database.open());
   output.clear();
   try {
     printRecord(file, uniqueID, output.out());
