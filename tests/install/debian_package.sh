@@ -9,7 +9,7 @@ set -eu
 cpack=$1 build_dir=$2 built=$3 version=$4 page=$5 source_dir=$6
 examples=$source_dir/examples
 
-requireTools dpkg dpkg-deb dpkg-shlibdeps objdump
+requireTools dpkg dpkg-deb dpkg-shlibdeps file objdump
 "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/cpack" \
   >"$work/log" 2>&1 || {
   cat "$work/log"
@@ -40,6 +40,12 @@ echo "$depends" | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' ||
 if objdump -p "$built" | grep -q 'NEEDED *libstdc++\.so\.6'; then
   echo "$depends" | grep -Eq '(^|, )libstdc\+\+6( |,|$)' ||
     fail "Depends: $depends lacks libstdc++6"
+else
+  # With the C++ runtime linked in, the binary needs the C library alone:
+  # each other library would be mapped at every start, for nothing.
+  needed=$(objdump -p "$built" | awk '$1 == "NEEDED" { print $2 }' |
+    grep -Ev '^(libc\.so\.6|ld-linux.*)$' || true)
+  [ -z "$needed" ] || fail "the binary needs" $needed
 fi
 
 dpkg-deb --contents "$deb" >"$work/contents"
