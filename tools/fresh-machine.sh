@@ -42,13 +42,13 @@ log=$root.log
 # The first Debian archive and security archive that apt reads here, in
 # either format of its sources; Debian's own hosts otherwise.
 sources() {
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
-    /etc/apt/sources.list.d/*.sources 2>/dev/null |
+  { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } |
     sed -n 's/^URIs: *//p; s/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p'
 }
-mirror=$(sources | grep -m1 '/debian/*$' || echo http://deb.debian.org/debian)
-security=$(sources | grep -m1 '/debian-security/*$' ||
-  echo http://deb.debian.org/debian-security)
+mirror=$(sources | grep -m1 '/debian/*$') || mirror=http://deb.debian.org/debian
+security=$(sources | grep -m1 '/debian-security/*$') ||
+  security=http://deb.debian.org/debian-security
 
 mounted=()
 cleanup() {
