@@ -140,7 +140,7 @@ step debootstrap debootstrap --variant=minbase "$suite" "$root" "$mirror"
 step mount mount_all
 # A bare copy of the commit, for the clone the README begins with.
 publish() {
-  git init -q --bare "$root/srv/morvex.git" &&
+  git init -q --bare --initial-branch=main "$root/srv/morvex.git" &&
     git -C "$repo" push -q "$root/srv/morvex.git" HEAD:refs/heads/main
 }
 step publish publish
