@@ -45,8 +45,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog)
 
 # The package alone installs these: the component is left out of a plain
-# `cmake --install`, and CPack installs it beside the default one.
-install(FILES ${PROJECT_BINARY_DIR}/doc/copyright doc/changelog README.md
+# `cmake --install`, and CPack installs it beside the default one. Its
+# README is for someone who installed the tool, not the source's, which
+# begins with building it.
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright doc/changelog doc/README
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES examples/MemoDB.pdb examples/ToDoDB.pdb examples/AddressDB.pdb

@@ -16,6 +16,9 @@
 # not committed are not tried. CMAKE_BUILD_PARALLEL_LEVEL and
 # CTEST_PARALLEL_LEVEL pass into the chroot when set.
 set -euo pipefail
+# Read whole before it runs, so that a checkout during the run cannot
+# change what the rest of it does.
+{
 
 me=${0##*/}
 keep=false
@@ -118,14 +121,15 @@ deb $security $suite-security main
 END
 }
 
-# The README's two commands, as its first block of shell commands that
-# starts with the set-up script writes them.
+# The README's two commands, as the commit's README writes them in its
+# first block of shell commands that holds the set-up script.
 readme_command() {
   awk -v n="$1" '/^```sh$/ { block = 1; next }
     /^```/ { block = 0; next }
     block && /^tools\/install-build-deps.sh / { found = 1 }
-    block && found && ++line == n { print; exit }' "$repo/README.md"
+    block && found && ++line == n { print; exit }' <<<"$readme"
 }
+readme=$(git -C "$repo" show HEAD:README.md)
 first=$(readme_command 1)
 second=$(readme_command 2)
 [[ -n $first && -n $second ]] || {
@@ -175,3 +179,5 @@ read -r gxx clangxx cmake_version <<<"$versions"
 summary=$(printf '%s, ' "${timings[@]}")
 echo "fresh-machine $suite: PASSED (commit $commit; g++ $gxx, clang $clangxx," \
   "CMake $cmake_version) in $((SECONDS - begun)) s: ${summary%, }"
+exit
+}

@@ -58,7 +58,7 @@ drwxr-xr-x root/root ./usr/bin/
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/morvex/
--rw-r--r-- root/root ./usr/share/doc/morvex/README.md
+-rw-r--r-- root/root ./usr/share/doc/morvex/README
 -rw-r--r-- root/root ./usr/share/doc/morvex/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/morvex/copyright
 drwxr-xr-x root/root ./usr/share/doc/morvex/examples/
@@ -90,8 +90,9 @@ gzipped() {
 gzipped "$root/usr/share/man/man1/morvex.1.gz" "$page"
 gzipped "$doc/changelog.gz" "$source_dir/doc/changelog"
 
-for file in README.md examples/MemoDB.pdb examples/ToDoDB.pdb \
-            examples/AddressDB.pdb; do
+[ ! -f "$doc/README" ] || cmp -s "$source_dir/doc/README" "$doc/README" ||
+  fail "the package's README differs from the source's doc/README"
+for file in examples/MemoDB.pdb examples/ToDoDB.pdb examples/AddressDB.pdb; do
   [ ! -f "$doc/$file" ] || cmp -s "$source_dir/$file" "$doc/$file" ||
     fail "the package's $file differs from the source's"
 done
