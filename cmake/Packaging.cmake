@@ -69,9 +69,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION [[
 morvex is the PDB plug-in that the host application QRN runs to look into
 the databases of a handheld organiser stored as PDB files: memos, to-do
-items and a Japanese address book with Shift_JIS texts and phonetic
-readings. It lists the records of a database or writes out the text of
-one record, and never changes the database.]])
+items and address books, Japanese ones with their Shift_JIS texts and
+phonetic readings included. It lists the records of a database or writes
+out the text of one record, and never changes the database.]])
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
