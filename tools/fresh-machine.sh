@@ -10,8 +10,8 @@
 #   tools/fresh-machine.sh [--keep] SUITE [DIR]
 #
 # SUITE is a Debian suite (bookworm, trixie, ...). Run as root, with
-# debootstrap installed; the chroot is made in DIR (by default a new
-# directory in /var/tmp) from the mirror that apt uses here, and removed at
+# debootstrap installed; the chroot is made in DIR, which must be empty or
+# new (by default a new directory in /var/tmp), from the mirror that apt uses here, and removed at
 # the end unless --keep is given. The whole log goes to DIR.log. Changes
 # not committed are not tried. CMAKE_BUILD_PARALLEL_LEVEL and
 # CTEST_PARALLEL_LEVEL pass into the chroot when set.
@@ -35,6 +35,11 @@ root=${2:-$(mktemp -d "/var/tmp/fresh-$suite.XXXXXX")}
 repo=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 if (($(id -u) != 0)) || ! command -v debootstrap >/dev/null; then
   echo "$me: needs root and debootstrap" >&2
+  exit 2
+fi
+# The tree is removed at the end, so it must be one that this run makes.
+if [[ -n $(ls -A "$root" 2>/dev/null) ]]; then
+  echo "$me: $root is not empty" >&2
   exit 2
 fi
 mkdir -p "$root"
