@@ -25,10 +25,10 @@ class InputFile {
   static constexpr std::size_t BufferSize = 128 * 1024;
   static constexpr std::size_t FirstReadSize = 8 * 1024;
 
-  // Reads |fd|, which it closes when it goes, and which must be readable
-  // at offsets (stream_copy.h makes a stream so). Its buffer is allocated
-  // at the first read, not here: the caller may still have work to do that
-  // must come before anything can run out of memory.
+  // Reads |fd| and closes it when it goes. Allocates its buffer at the
+  // first read, not here, so that a caller can finish what must come before
+  // anything can run out of memory.
+  // Requires: |fd| reads at offsets (stream_copy.h makes a stream so).
   explicit InputFile(int fd);
   ~InputFile();
   InputFile(const InputFile&) = delete;

@@ -63,9 +63,9 @@ class OutputFile {
   void write(std::string_view text) { write(text.data(), text.size()); }
 
   // Room for |count| bytes in the buffer, flushing it first when they do
-  // not fit; |count| is at most BufferSize. Whoever formats a short piece
-  // writes it there in place, never past those bytes, and then hands its
-  // end to commit.
+  // not fit. Whoever formats a short piece writes it there in place, never
+  // past those bytes, and then hands its end to commit.
+  // Requires: |count| <= BufferSize.
   char* reserve(std::size_t count) {
     if (static_cast<std::size_t>(end_ - next_) < count) {
       flush();
