@@ -1,5 +1,35 @@
-// The error family and its fixed texts.
+// The error family, its fixed texts, and the last resort when memory runs
+// out.
 #include "base/error_message.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "base/output_file.h"
+
+namespace {
+
+// What the last resort reports, and the runtime's handler that it stands
+// before.
+struct {
+  std::string_view program;
+  std::string_view path;
+  int status;
+  std::terminate_handler runtime;
+} lastResort;
+
+[[noreturn]] void terminateOutOfMemory() {
+  if (!std::current_exception()) {
+    writeLine(STDERR_FILENO, {lastResort.program, ": ", lastResort.path, ": ",
+                              AllocationFailure});
+    std::_Exit(lastResort.status);
+  }
+  lastResort.runtime();
+  std::abort();
+}
+
+}  // namespace
 
 ErrorMessage::ErrorMessage(const char* text) : message(text) {}
 
@@ -7,3 +37,11 @@ UnexpectedEOF::UnexpectedEOF()
     : ErrorMessage("unexpected EOF. The file may be broken.") {}
 
 UnsupportedPDB::UnsupportedPDB() : ErrorMessage("unsupported .PDB file.") {}
+
+void reportOutOfMemoryAtTerminate(std::string_view program,
+                                  std::string_view path, int status) {
+  lastResort.program = program;
+  lastResort.path = path;
+  lastResort.status = status;
+  lastResort.runtime = std::set_terminate(terminateOutOfMemory);
+}

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 // What is reported when memory runs out, wherever that happens.
 constexpr const char* AllocationFailure = "memory allocation error.";
@@ -30,5 +31,13 @@ class UnsupportedPDB : public ErrorMessage {
  public:
   UnsupportedPDB();
 };
+
+// Raising an error takes memory too. From here on, when even that fails and
+// the runtime ends the process with no exception in flight, the run is
+// reported as out of memory all the same: "PROGRAM: PATH: memory
+// allocation error." on standard error, and |status|. Any other way to that
+// end is a fault, which the runtime's own handler tells.
+void reportOutOfMemoryAtTerminate(std::string_view program,
+                                  std::string_view path, int status);
 
 #endif  // MORVEX_BASE_ERROR_MESSAGE_H_

@@ -8,8 +8,6 @@
 #ifndef MORVEX_BASE_INPUT_FILE_H_
 #define MORVEX_BASE_INPUT_FILE_H_
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,30 +25,14 @@ class InputFile {
   static constexpr std::size_t BufferSize = 128 * 1024;
   static constexpr std::size_t FirstReadSize = 8 * 1024;
 
-  InputFile();
+  // Reads |fd| and closes it when it goes. Allocates its buffer at the
+  // first read, not here, so that a caller can finish what must come before
+  // anything can run out of memory.
+  // Requires: |fd| reads at offsets (stream_copy.h makes a stream so).
+  explicit InputFile(int fd);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
-
-  // Opens |path| for reading, and reads and allocates nothing yet, so that
-  // the caller can compare the file with its other descriptors first
-  // (isSameFile). On failure returns false with errno set, for the caller's
-  // report. A file that cannot be positioned reads as empty until
-  // copyIfStream has copied it.
-  bool open(const char* path);
-
-  // Tells from the first bytes of a stream whether the rest is worth
-  // copying.
-  using HeadCheck = bool (*)(std::span<const unsigned char> head);
-
-  // A file that cannot be read at offsets (a pipe, a FIFO, a terminal) is
-  // read once, as it arrives, into a file that can, in $TMPDIR or /tmp, and
-  // read from there; a regular file costs no call for this. |wanted| is
-  // shown what has arrived once that holds |headSize| bytes or a NUL, or
-  // the stream has ended; when it refuses it, the copy ends there, so a
-  // stream that could never be read is not copied whole. On failure
-  // returns false with errno set, for the caller's report.
-  bool copyIfStream(std::size_t headSize, HeadCheck wanted);
 
   // The next byte, 0..255, or EndOfFile when the file has ended or a read
   // failed; that also sets the end-of-file indicator.
@@ -82,11 +64,8 @@ class InputFile {
   // The end-of-file indicator: set once a read met the end, cleared by seek.
   bool atEnd() const { return atEnd_; }
 
-  // The size the file had when it was opened.
+  // The size the file had when the reader was made.
   std::uint64_t size() const { return size_; }
-
-  // Whether |status|, from fstat(2), is that of this same file.
-  bool isSameFile(const struct stat& status) const;
 
   // Where a text may end short of the end of the file; NoLimit: nowhere.
   static constexpr std::uint64_t NoLimit = UINT64_MAX;
@@ -158,11 +137,8 @@ class InputFile {
   void seekOutsideBuffer(std::uint64_t offset);
   std::span<const unsigned char> bufferedAfterRefill(std::uint64_t limit);
 
-  int fd_ = -1;
-  bool stream_ = false;  // It cannot be positioned.
+  int fd_;
   std::uint64_t size_ = 0;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
   // offsets within a page that they have in the page cache. Allocated by
   // the first read.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -19,10 +20,11 @@
 // set, when a write fails.
 bool writeAll(int fd, const void* bytes, std::size_t count);
 
-// Whether a write to |fd| that failed with errno is to be made again: when
-// a signal interrupted it, or when |fd| is non-blocking and would have
-// blocked, once it takes more.
-bool mayWriteAgain(int fd);
+// Writes |parts| and a newline to |fd| as one line, in one system call
+// when the descriptor takes it whole, and without allocating: it also
+// tells that memory ran out. At most seven parts; waits as writeAll does,
+// and gives up quietly, since there is nowhere left to report a failure.
+void writeLine(int fd, std::initializer_list<std::string_view> parts);
 
 // Every flush is a single write(2) of what is buffered, and a failed write
 // is remembered rather than raised, so that the caller decides what to
@@ -61,9 +63,9 @@ class OutputFile {
   void write(std::string_view text) { write(text.data(), text.size()); }
 
   // Room for |count| bytes in the buffer, flushing it first when they do
-  // not fit; |count| is at most BufferSize. Whoever formats a short piece
-  // writes it there in place, never past those bytes, and then hands its
-  // end to commit.
+  // not fit. Whoever formats a short piece writes it there in place, never
+  // past those bytes, and then hands its end to commit.
+  // Requires: |count| <= BufferSize.
   char* reserve(std::size_t count) {
     if (static_cast<std::size_t>(end_ - next_) < count) {
       flush();

@@ -3,22 +3,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <initializer_list>
 #include <new>
 #include <span>
 #include <string_view>
 
+#include "base/descriptor.h"
 #include "base/error_message.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
+#include "base/stream_copy.h"
 #include "cli/version.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
@@ -38,38 +37,10 @@ constexpr const char* CannotWriteOutput = "can't write the file.";
 constexpr const char* CannotWriteStandardOutput =
     "can't write to standard output.";
 
-// One line on standard error, in one system call and without allocating:
-// it also tells that memory ran out. Whatever a command wrote is out
-// already, since its output was flushed when it went out of scope.
+// One line on standard error. Whatever a command wrote is out already,
+// since its output was flushed when it went out of scope.
 void writeErrorLine(std::initializer_list<std::string_view> parts) {
-  constexpr int MostParts = 7;
-  iovec pieces[MostParts + 1];
-  int count = 0;
-  for (std::string_view part : parts) {
-    if (count < MostParts) {
-      pieces[count++] = {const_cast<char*>(part.data()), part.size()};
-    }
-  }
-  pieces[count++] = {const_cast<char*>("\n"), 1};
-  iovec* next = pieces;
-  while (count > 0) {
-    ssize_t done = ::writev(STDERR_FILENO, next, count);
-    if (done < 0 && mayWriteAgain(STDERR_FILENO)) {
-      continue;
-    }
-    if (done <= 0) {
-      return;
-    }
-    // A non-blocking descriptor may take part of a long line.
-    std::size_t left = static_cast<std::size_t>(done);
-    for (; count > 0 && left >= next->iov_len; --count, ++next) {
-      left -= next->iov_len;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + left;
-      next->iov_len -= left;
-    }
-  }
+  writeLine(STDERR_FILENO, parts);
 }
 
 // The platform's report of a database that cannot be opened, as perror(3)
@@ -84,27 +55,8 @@ int reportNotOpened(const char* path) {
   return ExitNotOpened;
 }
 
-// The report line's head for the last resort below.
-std::string_view reportedProgram;
-std::string_view reportedPath;
-std::terminate_handler runtimeTerminate;
-
-// Raising an error takes memory too. When even that fails, the runtime ends
-// the process through here with no exception in flight, and the run is
-// reported as out of memory all the same; any other way here is a fault,
-// which the runtime's own handler tells.
-[[noreturn]] void terminateOutOfMemory() {
-  if (!std::current_exception()) {
-    writeErrorLine(
-        {reportedProgram, ": ", reportedPath, ": ", AllocationFailure});
-    std::_Exit(ExitReported);
-  }
-  runtimeTerminate();
-  std::abort();
-}
-
 // Writes out what |out| holds; raises |failure| when any byte was lost.
-void finish(OutputFile& out, const char* failure) {
+void flushOrRaise(OutputFile& out, const char* failure) {
   out.flush();
   if (out.failed()) {
     throw ErrorMessage(failure);
@@ -115,17 +67,21 @@ bool isRegularFile(const struct stat& status) {
   return S_ISREG(status.st_mode);
 }
 
+bool isSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Whether standard output is a regular file. Raises when it is the database:
 // appended to it, the output would become more of the text being copied,
 // and the database would grow without end; as the database's own pipe, the
 // copy would wait for an end that only its own output could give.
-bool checkStandardOutput(const InputFile& database) {
+bool checkStandardOutput(const struct stat& database) {
   struct stat status;
   if (::fstat(STDOUT_FILENO, &status) != 0) {
     return false;
   }
   if ((isRegularFile(status) || S_ISFIFO(status.st_mode)) &&
-      database.isSameFile(status)) {
+      isSameFile(status, database)) {
     throw ErrorMessage(CannotWriteStandardOutput);
   }
   return isRegularFile(status);
@@ -137,40 +93,19 @@ template <typename Command>
 void writeToStandardOutput(bool regular, Command command) {
   OutputFile out(STDOUT_FILENO, regular);
   command(out);
-  finish(out, CannotWriteStandardOutput);
+  flushOrRaise(out, CannotWriteStandardOutput);
 }
 
-// Closes its descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes it now; false when the system reports a failure, as it may for
-  // a write that it deferred.
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-void writeRecordFile(InputFile& database, const char* uid) {
+// Writes the record |uniqueID| into the file named by |uid|, the argument
+// as typed, and ".txt".
+void writeRecordFile(InputFile& database, const struct stat& opened,
+                     const char* uid, std::uint32_t uniqueID) {
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
-  // is known not to be the database. And emptied before anything is
-  // allocated, its name included, so that running out of memory cannot
-  // leave an old text for the host to take as the new one.
+  // is known not to be the database. And emptied before anything can run
+  // out of memory, so that the old text is never left for the host to take
+  // as the new one: the name is built on the stack, the stream was copied
+  // through the stack, and the reader allocates at its first read.
   constexpr std::string_view Suffix = ".txt";
   char name[PATH_MAX];
   const std::size_t length = std::strlen(uid);
@@ -184,7 +119,7 @@ void writeRecordFile(InputFile& database, const char* uid) {
   Descriptor file(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
   struct stat status;
   if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
-      database.isSameFile(status)) {
+      isSameFile(status, opened)) {
     throw ErrorMessage(CannotOpenOutput);
   }
   if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
@@ -192,8 +127,8 @@ void writeRecordFile(InputFile& database, const char* uid) {
   }
   {
     OutputFile out(file.get(), isRegularFile(status));
-    printRecord(database, parseUniqueID(uid), out);
-    finish(out, CannotWriteOutput);
+    printRecord(database, uniqueID, out);
+    flushOrRaise(out, CannotWriteOutput);
   }
   if (!file.close()) {
     throw ErrorMessage(CannotWriteOutput);
@@ -251,30 +186,36 @@ int dispatch(int argc, char** argv) {
     writeErrorLine({program, ": -", {&command, 1}, " option needs UID."});
     return ExitReported;
   }
-  reportedProgram = program;
-  reportedPath = path;
-  runtimeTerminate = std::set_terminate(terminateOutOfMemory);
+  const char* uid = needsUID ? argv[3] : "";
+  const std::uint32_t uniqueID = parseUniqueID(uid);
+  reportOutOfMemoryAtTerminate(program, path, ExitReported);
   try {
-    InputFile database;
-    if (!database.open(path)) {
+    Descriptor opened(::open(path, O_RDONLY | O_CLOEXEC));
+    if (opened.get() < 0) {
       return reportNotOpened(path);
     }
+    struct stat status = {};
+    ::fstat(opened.get(), &status);
     // On the database as opened, before anything is read or copied from
     // it: a copy would be another file, and one of the tool's own output
     // pipe would never end.
     bool regularOutput = false;
     if (command != 'e') {
-      regularOutput = checkStandardOutput(database);
+      regularOutput = checkStandardOutput(status);
     }
-    // A stream of no known kind is copied only as far as its name, which
-    // the command refuses as it would refuse the whole copy.
-    auto known = [](std::span<const unsigned char> head) {
-      return kindOfHead(head) != DatabaseKind::Unsupported;
-    };
-    if (!database.copyIfStream(NameBytesRead, known)) {
-      return reportNotOpened(path);
+    if (isStream(opened.get(), status)) {
+      // A stream of no known kind is copied only as far as its name, which
+      // the command refuses as it would refuse the whole copy.
+      auto known = [](std::span<const unsigned char> head) {
+        return kindOfHead(head) != DatabaseKind::Unsupported;
+      };
+      int copy = copyStream(opened.get(), NameBytesRead, known);
+      if (copy < 0) {
+        return reportNotOpened(path);
+      }
+      opened = Descriptor(copy);
     }
-    const char* uid = argv[3];
+    InputFile database(opened.release());
     switch (command) {
       case 'v':
         writeToStandardOutput(regularOutput, [&](OutputFile& out) {
@@ -283,11 +224,11 @@ int dispatch(int argc, char** argv) {
         break;
       case 'p':
         writeToStandardOutput(regularOutput, [&](OutputFile& out) {
-          printRecord(database, parseUniqueID(uid), out);
+          printRecord(database, uniqueID, out);
         });
         break;
       case 'e':
-        writeRecordFile(database, uid);
+        writeRecordFile(database, status, uid, uniqueID);
         break;
     }
   } catch (const ErrorMessage& error) {

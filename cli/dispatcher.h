@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-// Exit statuses.
+// What the parent sees of a run; a host tells a usage error and a database
+// that cannot be opened from every other outcome by these alone.
 enum ExitStatus {
   ExitSuccess = 0,
   ExitUsage = -1,     // The parent sees 255.

@@ -10,7 +10,26 @@ if(NOT MORVEX_DEBIAN_BUILD_FLAGS)
   return()
 endif()
 
-find_program(MORVEX_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+# This build makes the package, for which CPack's Debian generator runs
+# file. When a tool is missing, say what brings it in, rather than CMake's
+# "Could not find" here or CPack's bare error at the end.
+find_program(MORVEX_DPKG_BUILDFLAGS dpkg-buildflags)
+find_program(MORVEX_FILE file)
+set(missing)
+if(NOT MORVEX_DPKG_BUILDFLAGS)
+  list(APPEND missing "dpkg-buildflags (in the package dpkg-dev)")
+endif()
+if(NOT MORVEX_FILE)
+  list(APPEND missing "file (in the package file)")
+endif()
+if(missing)
+  list(JOIN missing " and " missing)
+  message(FATAL_ERROR
+    "The package build needs ${missing}, not installed here. On Debian or "
+    "Ubuntu, tools/install-build-deps.sh --package installs what the "
+    "package build needs.")
+endif()
+
 # All of the hardening, bind-now too, unless the caller chose otherwise.
 set(maintainerOptions "$ENV{DEB_BUILD_MAINT_OPTIONS}")
 if(NOT DEFINED ENV{DEB_BUILD_MAINT_OPTIONS})

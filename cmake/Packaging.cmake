@@ -55,8 +55,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/changelog)
 
 # The package alone installs these: the component is left out of a plain
-# `cmake --install`, and CPack installs it beside the default one.
-install(FILES ${PROJECT_BINARY_DIR}/doc/copyright doc/changelog README.md
+# `cmake --install`, and CPack installs it beside the default one. Its
+# README is for someone who installed the tool, not the source's, which
+# begins with building it.
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright doc/changelog doc/README
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES examples/MemoDB.pdb examples/ToDoDB.pdb examples/AddressDB.pdb
@@ -77,9 +79,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION [[
 morvex is the PDB plug-in that the host application QRN runs to look into
 the databases of a handheld organiser stored as PDB files: memos, to-do
-items and a Japanese address book with Shift_JIS texts and phonetic
-readings. It lists the records of a database or writes out the text of
-one record, and never changes the database.]])
+items and address books, Japanese ones with their Shift_JIS texts and
+phonetic readings included. It lists the records of a database or writes
+out the text of one record, and never changes the database.]])
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 

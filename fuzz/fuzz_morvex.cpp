@@ -4,6 +4,7 @@
 // Only ErrorMessage is caught. Any other exception, a sanitizer report, a
 // leak or a run that breaks the output's invariants (output_invariants.h)
 // ends the run as a finding.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,10 +60,12 @@ class DatabaseFile {
   }
 
   // Each command gets the file freshly opened, at its start.
-  void open(InputFile& file) const {
-    if (!file.open(path_.c_str())) {
+  int open() const {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       finding("cannot open the memfd");
     }
+    return fd;
   }
 
  private:
@@ -75,8 +78,7 @@ class DatabaseFile {
 template <typename Command>
 std::string runOnce(const DatabaseFile& database, CapturedOutput& output,
                     Command command) {
-  InputFile file;
-  database.open(file);
+  InputFile file(database.open());
   output.clear();
   try {
     command(file, output.out());

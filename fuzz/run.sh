@@ -31,6 +31,20 @@ for dir in "${seeds[@]}"; do
     exit 1
   fi
 done
+# The sanitizers name the functions of a report, and libFuzzer those it
+# newly covers, through llvm-symbolizer, which they look for on PATH; Debian
+# puts it beside clang of the same version, in the package llvm.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+compiler=$(command -v "$compiler" || true)
+symbolizer=${compiler:+$(dirname "$(readlink -f "$compiler")")/llvm-symbolizer}
+if [[ -x $symbolizer ]]; then
+  export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
+  export UBSAN_SYMBOLIZER_PATH=${UBSAN_SYMBOLIZER_PATH:-$symbolizer}
+else
+  echo "run.sh: no llvm-symbolizer beside ${compiler:-the compiler}, so a" \
+       "report will lack function names; tools/install-build-deps.sh" \
+       "--clang installs it" >&2
+fi
 mkdir -p "$build/corpus" "$build/findings"
 log=$build/fuzz.log
 started=$build/fuzz.started

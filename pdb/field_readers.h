@@ -111,11 +111,11 @@ class StreamReader {
   std::uint64_t textEnd_;
 };
 
-// A record that lies whole in memory, |size| bytes at |data| with WordSlack
-// readable bytes after them, written at |out|, which has room for the
-// record's bytes, what the caller adds and WordSlack. Its numbers must lie
-// inside it: unlike the stream it has nothing after it to take them from.
-// Each operation is a few instructions, for the listing's lines.
+// A record that lies whole in memory, the |size| bytes at |data|, written at
+// |out|. Each operation is a few instructions, for the listing's lines.
+// Requires: WordSlack readable bytes after the record.
+// Requires: room at |out| for its bytes, what the caller adds and WordSlack.
+// Requires: its numbers inside it; nothing after it is read for them.
 class WindowReader {
  public:
   WindowReader(const unsigned char* data, std::size_t size, char* out)

@@ -52,10 +52,10 @@ std::uint64_t terminatorBytes(std::uint64_t word) {
 
 // Where the first NUL or |Stop| lies in the |size| bytes at |from|, or
 // |size| when there is none; with |to|, the bytes before it are copied there
-// too. The WordSlack bytes after |from| + |size| must be readable, as those
-// of the reader's buffer are, and as many after |to| + |size| writable:
-// whole words are read and copied up to the last one, with no byte loop and
-// no second look at the end.
+// too. Whole words are read and copied up to the last one, with no byte
+// loop and no second look at the end, so:
+// Requires: WordSlack readable bytes after |from| + |size|.
+// Requires: with |to|, WordSlack writable bytes after |to| + |size|.
 template <int Stop>
 inline std::size_t scanText(const unsigned char* from, std::size_t size,
                             char* to) {

@@ -3,26 +3,39 @@
 # tests need, only those that are missing, with apt-get as root or through
 # sudo; then checks that CMake is new enough for the presets.
 #
-#   tools/install-build-deps.sh [--checks] [--bench]
+#   tools/install-build-deps.sh [--package] [--clang] [--checks] [--bench]
 #
-# --checks adds what the optional checks use, which skip without it: groff
-# and mandoc for the manual, dpkg-dev and lintian for the Debian package,
-# clang with its sanitizer and fuzzer runtimes for the clang, fuzz and
-# build-matrix runs, clang-format, and zsh and bash-completion for the
-# completions. --bench adds what bench/run.sh uses.
+# Alone it installs what the dev, release and asan workflows need: cmake,
+# g++, make and GoogleTest. Each option adds a group:
+#   --package  the package workflow: dpkg-dev for dpkg-buildflags and the
+#              tools that fill in the control file, and file, which CPack's
+#              Debian generator runs
+#   --clang    the clang and fuzz workflows and the build matrix: clang with
+#              its sanitizer and fuzzer runtimes, and llvm, whose
+#              llvm-symbolizer puts function names into a sanitizer's report
+#   --checks   every check of the suite that skips without it, which CI
+#              runs too: the two groups above, groff and mandoc for the
+#              manual, lintian for the package, clang-format, and zsh and
+#              bash-completion for the completions
+#   --bench    what bench/run.sh uses
 set -eu
 
 me=${0##*/}
 packages='cmake g++ make libgtest-dev'
+package_group='dpkg-dev file'
+clang_group='clang libclang-rt-dev llvm'
 for option in "$@"; do
   case $option in
+    --package) packages="$packages $package_group" ;;
+    --clang) packages="$packages $clang_group" ;;
     --checks)
-      packages="$packages groff-base mandoc dpkg-dev lintian clang"
-      packages="$packages libclang-rt-dev clang-format zsh bash-completion"
+      packages="$packages $package_group $clang_group"
+      packages="$packages groff-base mandoc lintian clang-format"
+      packages="$packages zsh bash-completion"
       ;;
     --bench) packages="$packages hyperfine strace valgrind time" ;;
     *)
-      echo "usage: $me [--checks] [--bench]" >&2
+      echo "usage: $me [--package] [--clang] [--checks] [--bench]" >&2
       exit 2
       ;;
   esac

@@ -1,14 +1,9 @@
 // The database reader keeps the end-of-file behaviour of a stdio stream.
 #include "base/input_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <span>
 #include <string>
-#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -84,13 +79,6 @@ TEST(InputFile, BufferedSpansAreConsumedOnlyOnRequest) {
   EXPECT_TRUE(file->atEnd());
 }
 
-TEST(InputFile, OpenFailsWithErrnoForAMissingFile) {
-  InputFile file;
-  errno = 0;
-  EXPECT_FALSE(file.open("/nonexistent/morvex/file.pdb"));
-  EXPECT_EQ(ENOENT, errno);
-}
-
 TEST(InputFile, ALimitEndsTheSpansButNotTheFile) {
   auto file = openBytes("hello");
   EXPECT_EQ(3u, file->buffered(3).size());
@@ -101,51 +89,4 @@ TEST(InputFile, ALimitEndsTheSpansButNotTheFile) {
   EXPECT_FALSE(file->atEnd());
   EXPECT_EQ('l', file->peekByte());
   EXPECT_EQ('l', file->getByte());
-}
-
-TEST(InputFile, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
-  // Longer than a pipe holds, so that a copy that stopped early is shorter.
-  const std::string bytes = unrepeatingText(1 << 20);
-  static std::string head;  // What the check was given.
-  const struct {
-    InputFile::HeadCheck wanted;
-    bool whole;
-  } cases[] = {
-      {[](std::span<const unsigned char> first) {
-         head.assign(first.begin(), first.end());
-         return true;
-       },
-       true},
-      {[](std::span<const unsigned char> first) {
-         head.assign(first.begin(), first.end());
-         return false;
-       },
-       false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.whole ? "accepted" : "refused");
-    int fds[2];
-    ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
-    // Once the copy ends, the pipe has no reader, and the writes fail.
-    std::thread writer([&] {
-      ignoreBrokenPipes();
-      feed(fds[1], bytes);
-      ::close(fds[1]);
-    });
-    InputFile file;
-    bool opened =
-        file.open(("/proc/self/fd/" + std::to_string(fds[0])).c_str());
-    ::close(fds[0]);  // The reader holds its own descriptor of the pipe.
-    head.clear();
-    EXPECT_TRUE(opened && file.copyIfStream(16, c.wanted));
-    writer.join();
-    ASSERT_GE(head.size(), 16u);
-    EXPECT_TRUE(sameBytes(bytes.substr(0, head.size()), head));
-    std::string copy(file.size(), '\0');
-    EXPECT_EQ(
-        copy.size(),
-        file.read(reinterpret_cast<unsigned char*>(copy.data()), copy.size()));
-    EXPECT_EQ(c.whole, copy.size() == bytes.size()) << copy.size();
-    EXPECT_TRUE(sameBytes(bytes.substr(0, copy.size()), copy));
-  }
 }

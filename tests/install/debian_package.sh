@@ -9,7 +9,7 @@ set -eu
 cpack=$1 build_dir=$2 built=$3 version=$4 page=$5 source_dir=$6
 examples=$source_dir/examples
 
-requireTools dpkg dpkg-deb dpkg-shlibdeps objdump
+requireTools dpkg dpkg-deb dpkg-shlibdeps file objdump
 "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/cpack" \
   >"$work/log" 2>&1 || {
   cat "$work/log"
@@ -40,6 +40,12 @@ echo "$depends" | grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' ||
 if objdump -p "$built" | grep -q 'NEEDED *libstdc++\.so\.6'; then
   echo "$depends" | grep -Eq '(^|, )libstdc\+\+6( |,|$)' ||
     fail "Depends: $depends lacks libstdc++6"
+else
+  # With the C++ runtime linked in, the binary needs the C library alone:
+  # each other library would be mapped at every start, for nothing.
+  needed=$(objdump -p "$built" | awk '$1 == "NEEDED" { print $2 }' |
+    grep -Ev '^(libc\.so\.6|ld-linux.*)$' || true)
+  [ -z "$needed" ] || fail "the binary needs" $needed
 fi
 
 dpkg-deb --contents "$deb" >"$work/contents"
@@ -55,7 +61,7 @@ drwxr-xr-x root/root ./usr/share/bash-completion/completions/
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/morvex
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/morvex/
--rw-r--r-- root/root ./usr/share/doc/morvex/README.md
+-rw-r--r-- root/root ./usr/share/doc/morvex/README
 -rw-r--r-- root/root ./usr/share/doc/morvex/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/morvex/copyright
 drwxr-xr-x root/root ./usr/share/doc/morvex/examples/
@@ -90,8 +96,9 @@ gzipped() {
 gzipped "$root/usr/share/man/man1/morvex.1.gz" "$page"
 gzipped "$doc/changelog.gz" "$source_dir/doc/changelog"
 
-for file in README.md examples/MemoDB.pdb examples/ToDoDB.pdb \
-            examples/AddressDB.pdb; do
+[ ! -f "$doc/README" ] || cmp -s "$source_dir/doc/README" "$doc/README" ||
+  fail "the package's README differs from the source's doc/README"
+for file in examples/MemoDB.pdb examples/ToDoDB.pdb examples/AddressDB.pdb; do
   [ ! -f "$doc/$file" ] || cmp -s "$source_dir/$file" "$doc/$file" ||
     fail "the package's $file differs from the source's"
 done

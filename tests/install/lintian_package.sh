@@ -6,7 +6,7 @@
 set -eu
 . "$(dirname "$0")/common.sh"
 
-requireTools g++ lintian dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps
+requireTools g++ lintian dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps file
 # A tight umask, under which CPack alone would make directories that no
 # one else may enter.
 umask 077

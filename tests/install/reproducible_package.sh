@@ -6,7 +6,7 @@
 set -eu
 . "$(dirname "$0")/common.sh"
 
-requireTools g++ dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps
+requireTools g++ dpkg-buildflags dpkg-parsechangelog dpkg-shlibdeps file
 # The date of every file comes from the changelog unless this says
 # otherwise.
 unset SOURCE_DATE_EPOCH

@@ -2,11 +2,14 @@
 // same few MiB: the built binary's peak resident size is the same for a
 // text of 1 MiB and one of 300 MiB, whether it goes to a pipe or to e's
 // file. And when even that much cannot be had, the binary says so and
-// stops; it never aborts.
+// stops; it never aborts. Both are promises about the binary as people run
+// it: under the sanitizers the tests only watch the same runs for crashes
+// and reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +27,8 @@
 namespace {
 
 // A sanitizer's runtime maps terabytes of shadow memory before main, which
-// no data limit that the tool could run under allows.
+// no data limit that the tool could run under allows, and its own memory
+// grows with the work it watches.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
 #elif defined(__has_feature)
@@ -106,14 +110,18 @@ TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
         EXPECT_EQ(written, std::filesystem::file_size(file));
         std::filesystem::remove(file);
       }
-      // A sanitized build takes about 8 MiB, a plain one about 2.
-      EXPECT_LT(peak.kib, 16 * 1024);
       peakKiB[s][c] = peak.kib;
     }
     std::filesystem::remove(path);
   }
+  // A sanitizer's own memory grows with the text it watches go through, by
+  // about 1 MiB over these under g++ 14's AddressSanitizer.
+  if (Sanitized) {
+    return;
+  }
   for (int c = 0; c < CommandCount; ++c) {
     SCOPED_TRACE(commands[c].command);
+    EXPECT_LT(std::max(peakKiB[0][c], peakKiB[1][c]), 4 * 1024);
     EXPECT_LT(std::labs(peakKiB[1][c] - peakKiB[0][c]), 1024)
         << peakKiB[0][c] << " KiB for 1 MiB, " << peakKiB[1][c]
         << " KiB for 300 MiB";

@@ -99,13 +99,7 @@ std::unique_ptr<InputFile> openBytes(const std::string& bytes) {
                     static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("cannot write a memfd");
   }
-  auto file = std::make_unique<InputFile>();
-  bool opened = file->open(("/proc/self/fd/" + std::to_string(fd)).c_str());
-  ::close(fd);  // The reader holds its own descriptor of the same file.
-  if (!opened) {
-    throw std::runtime_error("cannot open the memfd");
-  }
-  return file;
+  return std::make_unique<InputFile>(fd);
 }
 
 void PrintTo(const CommandResult& result, std::ostream* out) {
