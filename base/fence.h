@@ -25,6 +25,13 @@
 
 class Fence {
  public:
+  // Whether fences are raised: in the builds with AddressSanitizer.
+#ifdef MORVEX_FENCES
+  static constexpr bool Active = true;
+#else
+  static constexpr bool Active = false;
+#endif
+
   // Two words: a runaway scan's first word may straddle the fence's start
   // unseen, as the sanitizer checks a word by where it begins, but its
   // second begins inside.

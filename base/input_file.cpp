@@ -10,11 +10,9 @@
 
 InputFile::InputFile(int fd) : fd_(fd) {
   struct stat status = {};
-  ::fstat(fd_, &status);
+  ::fstat(fd, &status);
   size_ = static_cast<std::uint64_t>(status.st_size);
 }
-
-InputFile::~InputFile() { ::close(fd_); }
 
 bool InputFile::refill() {
   std::uint64_t next = bufferStart_ + position_;
@@ -23,7 +21,6 @@ bool InputFile::refill() {
   position_ = 0;
   // The end is sticky, as in stdio: once met, only a seek reads again.
   if (atEnd_) {
-    atEnd_ = true;
     return false;
   }
   // At the first read, not when the reader is made: see the header.
@@ -40,7 +37,7 @@ bool InputFile::refill() {
   readSize_ = std::min(2 * readSize_, BufferSize);
   ssize_t got;
   do {
-    got = ::pread(fd_, buffer_.get(), want, static_cast<off_t>(start));
+    got = ::pread(fd_.get(), buffer_.get(), want, static_cast<off_t>(start));
   } while (got < 0 && errno == EINTR);
   if (got <= 0 || static_cast<std::uint64_t>(got) <= next - start) {
     atEnd_ = true;
@@ -78,13 +75,12 @@ std::size_t InputFile::read(unsigned char* bytes, std::size_t count) {
 
 std::size_t InputFile::readDirect(unsigned char* bytes, std::size_t count) {
   if (atEnd_) {
-    atEnd_ = true;
     return 0;
   }
   std::uint64_t start = bufferStart_ + position_;
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = ::pread(fd_, bytes + done, count - done,
+    ssize_t got = ::pread(fd_.get(), bytes + done, count - done,
                           static_cast<off_t>(start + done));
     if (got < 0 && errno == EINTR) {
       continue;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/descriptor.h"
 #include "base/page_buffer.h"
 
 class InputFile {
@@ -30,7 +31,6 @@ class InputFile {
   // anything can run out of memory.
   // Requires: |fd| reads at offsets (stream_copy.h makes a stream so).
   explicit InputFile(int fd);
-  ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -137,7 +137,7 @@ class InputFile {
   void seekOutsideBuffer(std::uint64_t offset);
   std::span<const unsigned char> bufferedAfterRefill(std::uint64_t limit);
 
-  int fd_;
+  Descriptor fd_;
   std::uint64_t size_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
   // offsets within a page that they have in the page cache. Allocated by

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fence.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
@@ -28,18 +29,9 @@ namespace {
 
 // A sanitizer's runtime maps terabytes of shadow memory before main, which
 // no data limit that the tool could run under allows, and its own memory
-// grows with the work it watches.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+// grows with the work it watches. The binary is built as the tests are, and
+// fences are raised exactly in the builds with AddressSanitizer.
+constexpr bool Sanitized = Fence::Active;
 
 // A memo database whose one record is |textSize| bytes of text with neither
 // a NUL nor a line end, written a block at a time.
