@@ -1,71 +1,26 @@
-// The copy of a stream into an unnamed file, with read(2) and write(2).
+// The copy of a stream into an unnamed file.
 #include "base/stream_copy.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "base/output_file.h"
+#include "base/platform.h"
 
 namespace {
 
-// The answers of open(2) to O_TMPFILE where the file system, or the kernel,
-// has no unnamed files, rather than a failure that any file would meet.
-bool noUnnamedFiles(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-}
-
-// A file in |directory| that nobody else can see and that the system removes
-// when its last descriptor closes; -1 with errno set.
-int openUnnamedFile(const char* directory) {
-  int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || !noUnnamedFiles(errno)) {
-    return fd;
-  }
-  // A fresh name, made exclusively and removed at once, comes to the same,
-  // as in tmpfile(3). It is on the stack, as the copy's buffer is.
-  char name[PATH_MAX];
-  int length = std::snprintf(name, sizeof name, "%s/morvex-XXXXXX", directory);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  fd = ::mkostemp(name, O_CLOEXEC);
-  if (fd >= 0 && ::unlink(name) != 0) {
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return -1;
-  }
-  return fd;
-}
-
-// Copies what arrives on |from| into an unnamed file in $TMPDIR or /tmp,
-// through |buffer|. Once the head is there, a stream that |wanted| refuses
-// ends with it. Returns the copy's descriptor, or -1 with errno set.
+// Copies what arrives on |from| into a temporary file, through |buffer|. Once
+// the head is there, a stream that |wanted| refuses ends with it. Returns the
+// copy's descriptor, or -1 with errno set.
 int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
                         std::size_t headSize, HeadCheck wanted) {
-  const char* directory = std::getenv("TMPDIR");
-  if (!directory || !*directory) {
-    directory = "/tmp";
-  }
-  int to = openUnnamedFile(directory);
+  int to = openTemporaryFile();
   if (to < 0) {
     return -1;
   }
   std::size_t filled = 0;
   bool headSeen = false;
   for (;;) {
-    ssize_t got = ::read(from, buffer + filled, size - filled);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
+    std::ptrdiff_t got = readStream(from, buffer + filled, size - filled);
     if (got < 0) {
       break;
     }
@@ -89,30 +44,18 @@ int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
     }
   }
   int saved = errno;
-  ::close(to);
+  closeFile(to);
   errno = saved;
   return -1;
 }
 
 }  // namespace
 
-bool isStream(int fd, const struct stat& status) {
-  return !S_ISREG(status.st_mode) && ::lseek(fd, 0, SEEK_CUR) < 0 &&
-         errno == ESPIPE;
-}
-
 int copyStream(int from, std::size_t headSize, HeadCheck wanted) {
   // On the stack, as the fallback's file name is: nothing to allocate.
   unsigned char buffer[128 * 1024];
   // A size limit below the stream's size fails the copy, as a full disk
   // does, rather than end the process; past the copy it ends it as before.
-  struct sigaction ignore = {};
-  struct sigaction before = {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &before);
-  int copy = copyToTemporaryFile(from, buffer, sizeof buffer, headSize, wanted);
-  int saved = errno;
-  ::sigaction(SIGXFSZ, &before, nullptr);
-  errno = saved;
-  return copy;
+  FileSizeLimitAsFailure limit;
+  return copyToTemporaryFile(from, buffer, sizeof buffer, headSize, wanted);
 }
