@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_io.h"
 #include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;
