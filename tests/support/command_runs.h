@@ -46,9 +46,10 @@ struct CommandResult {
 // (test_support.cpp), as it needs GoogleTest's printer.
 void PrintTo(const CommandResult& result, std::ostream* out);
 
-// The commands as the dispatcher runs them, on the file as it is held and
-// each with a reader of its own, into the emptied output. Only ErrorMessage
-// is caught: anything else a command raises goes on to the caller.
+// The two commands, each with a reader of its own on the file as it is
+// held, into the emptied output. Only ErrorMessage is caught: anything else
+// a command raises goes on to the caller. One for many runs: the fuzz
+// target's, which makes no file per input.
 class CommandRuns {
  public:
   void hold(std::string_view bytes) { file_.hold(bytes); }
