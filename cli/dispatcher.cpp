@@ -1,4 +1,4 @@
-// The command dispatcher, the one place where errors are reported.
+// The front end (dispatcher.h): runs one command and reports how it went.
 #include "cli/dispatcher.h"
 
 #include <fcntl.h>

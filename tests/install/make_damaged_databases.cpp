@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/file_io.h"
 #include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;

@@ -21,8 +21,10 @@
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
+#include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "tests/support/file_io.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 using namespace std::string_literals;
