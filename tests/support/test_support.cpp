@@ -395,6 +395,8 @@ Outcome runMorvex(const std::vector<std::string>& args,
         (errorPiped ? ::dup2(pipeFds[1], STDERR_FILENO) == STDERR_FILENO
                     : openAs(STDERR_FILENO, errPath.c_str(), Written)) &&
         setLimit(RLIMIT_DATA, options.dataLimit) &&
+        setLimit(RLIMIT_AS, options.addressSpaceLimit) &&
+        setLimit(RLIMIT_STACK, options.stackLimit) &&
         setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
         (options.unnamedFileError == 0 ||
          refuseUnnamedFiles(options.unnamedFileError)) &&
