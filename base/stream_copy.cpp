@@ -7,11 +7,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/output_file.h"
+#include "base/page_buffer.h"
 
 namespace {
 
@@ -22,22 +23,27 @@ bool noUnnamedFiles(int error) {
 }
 
 // A file in |directory| that nobody else can see and that the system removes
-// when its last descriptor closes; -1 with errno set.
-int openUnnamedFile(const char* directory) {
+// when its last descriptor closes; -1 with errno set. |scratch|, PATH_MAX
+// bytes that hold nothing yet, takes the fallback's name.
+int openUnnamedFile(const char* directory, char* scratch) {
   int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || !noUnnamedFiles(errno)) {
     return fd;
   }
   // A fresh name, made exclusively and removed at once, comes to the same,
-  // as in tmpfile(3). It is on the stack, as the copy's buffer is.
-  char name[PATH_MAX];
-  int length = std::snprintf(name, sizeof name, "%s/morvex-XXXXXX", directory);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
+  // as in tmpfile(3). It goes where the copy goes, not on the stack, which
+  // may be too small for a path.
+  constexpr std::string_view Pattern = "/morvex-XXXXXX";
+  const std::size_t length = std::strlen(directory);
+  if (length + Pattern.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  fd = ::mkostemp(name, O_CLOEXEC);
-  if (fd >= 0 && ::unlink(name) != 0) {
+  std::memcpy(scratch, directory, length);
+  std::memcpy(scratch + length, Pattern.data(), Pattern.size());
+  scratch[length + Pattern.size()] = '\0';
+  fd = ::mkostemp(scratch, O_CLOEXEC);
+  if (fd >= 0 && ::unlink(scratch) != 0) {
     int saved = errno;
     ::close(fd);
     errno = saved;
@@ -55,7 +61,7 @@ int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
   if (!directory || !*directory) {
     directory = "/tmp";
   }
-  int to = openUnnamedFile(directory);
+  int to = openUnnamedFile(directory, reinterpret_cast<char*>(buffer));
   if (to < 0) {
     return -1;
   }
@@ -102,15 +108,19 @@ bool isStream(int fd, const struct stat& status) {
 }
 
 int copyStream(int from, std::size_t headSize, HeadCheck wanted) {
-  // On the stack, as the fallback's file name is: nothing to allocate.
-  unsigned char buffer[128 * 1024];
+  // Mapped rather than on the stack, whose limit may be far smaller; the
+  // reader maps its own only once this one is gone.
+  constexpr std::size_t BufferSize = 128 * 1024;
+  static_assert(BufferSize >= PATH_MAX, "the buffer holds the fallback's name");
+  PageBuffer buffer(BufferSize, false);
   // A size limit below the stream's size fails the copy, as a full disk
   // does, rather than end the process; past the copy it ends it as before.
   struct sigaction ignore = {};
   struct sigaction before = {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &before);
-  int copy = copyToTemporaryFile(from, buffer, sizeof buffer, headSize, wanted);
+  int copy =
+      copyToTemporaryFile(from, buffer.get(), BufferSize, headSize, wanted);
   int saved = errno;
   ::sigaction(SIGXFSZ, &before, nullptr);
   errno = saved;

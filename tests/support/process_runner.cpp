@@ -293,6 +293,8 @@ bool setLimit(int resource, std::size_t bytes) {
                redirect(STDOUT_FILENO, streams.output, Written) &&
                redirect(STDERR_FILENO, streams.error, Written) &&
                setLimit(RLIMIT_DATA, options.dataLimit) &&
+               setLimit(RLIMIT_AS, options.addressSpaceLimit) &&
+               setLimit(RLIMIT_STACK, options.stackLimit) &&
                setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
                (options.unnamedFileError == 0 ||
                 refuseUnnamedFiles(options.unnamedFileError)) &&

@@ -50,9 +50,11 @@ struct RunOptions {
   // A descriptor of the caller's that becomes standard input instead of
   // /dev/null.
   int inputFd = -1;
-  // The child's RLIMIT_DATA and RLIMIT_FSIZE in bytes, set before the
-  // binary starts; 0 for the limit of this process.
+  // The child's RLIMIT_DATA, RLIMIT_AS, RLIMIT_STACK and RLIMIT_FSIZE in
+  // bytes, set before the binary starts; 0 for the limit of this process.
   std::size_t dataLimit = 0;
+  std::size_t addressSpaceLimit = 0;
+  std::size_t stackLimit = 0;
   std::size_t fileSizeLimit = 0;
   // Variables set for the binary, over the environment of this process.
   std::vector<std::pair<std::string, std::string>> environment = {};
