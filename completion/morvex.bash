@@ -9,7 +9,8 @@
 # variable's value. KEPT is the same with the leading ~ and the variables
 # outside double quotes as typed, which is how bash wants a candidate for
 # that word back: it quotes the rest itself. BREAK is the length of KEPT up
-# to the last unquoted : or =, where bash's own word begins, and CLOSED is
+# to the last unquoted : or = that bash breaks words at, where its own word
+# begins, and CLOSED is
 # 1 when the word ends in ~ or $NAME, which a further character would
 # change. Fails on a word that needs any other expansion, which completing
 # must never run, or names an unset variable.
@@ -53,7 +54,8 @@ _morvex_dequote() {
       quote=$c
     else
       REPLY+=$c KEPT+=$c
-      [[ ($c == : || $c == =) && -z $quote ]] && BREAK=${#KEPT}
+      [[ ($c == : || $c == =) && -z $quote &&
+        $COMP_WORDBREAKS == *"$c"* ]] && BREAK=${#KEPT}
     fi
   done
   return 0
@@ -123,29 +125,31 @@ _morvex_ids() {
   [[ $ids ]] && mapfile -t COMPREPLY <<<"$ids"
 }
 
-# Without bash-completion: the words as typed, those that bash split at a :
-# or = joined again, and the current one up to the cursor, which is what
-# bash replaces.
+# Without bash-completion: the words as typed, and the current one up to
+# the cursor, which is what bash replaces. Bash cuts a word at each : or =
+# of COMP_WORDBREAKS into words of their own; as bash-completion does, they
+# are joined again.
 _morvex_words() {
-  local i word at=0 start wordStart=0
-  words=() cword=0 cur=
+  local i piece at=0 start glued=0
+  words=() cword=0
   for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
-    word=${COMP_WORDS[i]}
+    piece=${COMP_WORDS[i]}
     start=$at
     while [[ ${COMP_LINE:start:1} == [[:space:]] ]]; do
       ((start++))
     done
-    if ((i > 0 && start == at)); then
-      words[-1]+=$word
+    if ((i > 0 && start == at)) && [[ $glued == 1 || $piece =~ ^[:=]+$ ]]; then
+      words[-1]+=$piece
     else
-      words+=("$word")
-      wordStart=$start
+      words+=("$piece")
     fi
-    ((at = start + ${#word}))
-    if ((i == COMP_CWORD)); then
-      cword=$((${#words[@]} - 1))
-      cur=${COMP_LINE:wordStart:COMP_POINT-wordStart}
-    fi
+    [[ $piece =~ ^[:=]+$ ]] && glued=1 || glued=0
+    ((at = start + ${#piece}))
+    ((i == COMP_CWORD)) && cword=$((${#words[@]} - 1))
+  done
+  cur=${words[cword]}
+  while [[ $cur && ${COMP_LINE:0:COMP_POINT} != *"$cur" ]]; do
+    cur=${cur%?}
   done
 }
 

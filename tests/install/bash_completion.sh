@@ -94,6 +94,7 @@ at -1 morvex p odd/a : b.pdb ''
 at -1 morvex e odd/c = d.pdb 2
 at -1 morvex v odd/a :
 at -1 morvex v odd/c = d
+COMP_WORDBREAKS=${COMP_WORDBREAKS//:} at -1 morvex v odd/a:
 at -1 morvex p 'odd/a\:b.pdb' 0013a9
 at -1 morvex p odd/notes.pdb ''
 at -1 morvex p odd/label.pdb ''
@@ -192,6 +193,9 @@ b.pdb
 $ morvex v odd/c=d
 (options -o filenames)
 d.pdb
+$ morvex v odd/a:
+(options -o filenames)
+odd/a:b.pdb
 $ morvex p odd/a\:b.pdb 0013a9
 0013a9
 $ morvex p odd/notes.pdb 
