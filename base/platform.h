@@ -64,7 +64,10 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count);
 // A new empty file in the user's temporary folder ($TMPDIR or /tmp on
 // POSIX, GetTempPath's folder on Windows) that nobody else can open and
 // that the system removes when it is closed; -1 when none can be made.
-int openTemporaryFile();
+// |scratch|, TemporaryFileScratch bytes that hold nothing yet, takes the
+// names that it makes on the way, which may be too long for the stack.
+constexpr std::size_t TemporaryFileScratch = 4096;
+int openTemporaryFile(char* scratch);
 
 // While one lives, a write past the process's file-size limit fails as a
 // full disk does, rather than end the process (POSIX: SIGXFSZ is ignored).

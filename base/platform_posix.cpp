@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -126,7 +125,8 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
   return got;
 }
 
-int openTemporaryFile() {
+int openTemporaryFile(char* scratch) {
+  static_assert(PATH_MAX <= TemporaryFileScratch);
   const char* directory = std::getenv("TMPDIR");
   if (!directory || !*directory) {
     directory = "/tmp";
@@ -136,15 +136,18 @@ int openTemporaryFile() {
     return fd;
   }
   // A fresh name, made exclusively and removed at once, comes to the same,
-  // as in tmpfile(3). It is on the stack: nothing to allocate.
-  char name[PATH_MAX];
-  int length = std::snprintf(name, sizeof name, "%s/morvex-XXXXXX", directory);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
+  // as in tmpfile(3).
+  constexpr std::string_view Pattern = "/morvex-XXXXXX";
+  const std::size_t length = std::strlen(directory);
+  if (length + Pattern.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  fd = ::mkostemp(name, O_CLOEXEC);
-  if (fd >= 0 && ::unlink(name) != 0) {
+  std::memcpy(scratch, directory, length);
+  std::memcpy(scratch + length, Pattern.data(), Pattern.size());
+  scratch[length + Pattern.size()] = '\0';
+  fd = ::mkostemp(scratch, O_CLOEXEC);
+  if (fd >= 0 && ::unlink(scratch) != 0) {
     int saved = errno;
     ::close(fd);
     errno = saved;

@@ -144,11 +144,12 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
   return got;
 }
 
-int openTemporaryFile() {
-  char directory[MAX_PATH + 1];
-  char name[MAX_PATH];
-  DWORD length = GetTempPathA(sizeof directory, directory);
-  if (length == 0 || length > sizeof directory) {
+int openTemporaryFile(char* scratch) {
+  static_assert(2 * MAX_PATH + 1 <= TemporaryFileScratch);
+  char* directory = scratch;
+  char* name = scratch + MAX_PATH + 1;
+  DWORD length = GetTempPathA(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH + 1) {
     setErrnoFromSystem();
     return -1;
   }

@@ -4,16 +4,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/page_buffer.h"
 #include "base/platform.h"
 
 namespace {
 
-// Copies what arrives on |from| into a temporary file, through |buffer|. Once
-// the head is there, a stream that |wanted| refuses ends with it. Returns the
-// copy's descriptor, or -1 with errno set.
+// Copies what arrives on |from| into a temporary file, through |buffer|.
+// Once the head is there, a stream that |wanted| refuses ends with it.
+// Returns the copy's descriptor, or -1 with errno set.
 int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
                         std::size_t headSize, HeadCheck wanted) {
-  int to = openTemporaryFile();
+  int to = openTemporaryFile(reinterpret_cast<char*>(buffer));
   if (to < 0) {
     return -1;
   }
@@ -52,10 +53,14 @@ int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
 }  // namespace
 
 int copyStream(int from, std::size_t headSize, HeadCheck wanted) {
-  // On the stack, as the fallback's file name is: nothing to allocate.
-  unsigned char buffer[128 * 1024];
+  // Mapped rather than on the stack, whose limit may be far smaller; the
+  // reader maps its own only once this one is gone.
+  constexpr std::size_t BufferSize = 128 * 1024;
+  static_assert(BufferSize >= TemporaryFileScratch,
+                "the buffer holds the temporary file's name");
+  PageBuffer buffer(BufferSize, false);
   // A size limit below the stream's size fails the copy, as a full disk
   // does, rather than end the process; past the copy it ends it as before.
   FileSizeLimitAsFailure limit;
-  return copyToTemporaryFile(from, buffer, sizeof buffer, headSize, wanted);
+  return copyToTemporaryFile(from, buffer.get(), BufferSize, headSize, wanted);
 }

@@ -316,7 +316,9 @@ static inline const unsigned char* copyBeforeReading(char** p,
                                                      const unsigned char* s,
                                                      const unsigned char* end) {
   char* q = *p;
-  while (s<end&& * s> 1)
+  /* Any byte above the separator 0x01. The parentheses keep clang-format
+   * from taking the comparisons for a template's brackets. */
+  while (s < end && (*s > 1))
     *q++ = (char)*s++;
   *p = q;
   if (s < end && *s == 1)
@@ -527,10 +529,7 @@ static int printOne(enum DbKind kind, const char* argv0, const char* path,
   /* The lookup is most of the work of p on a large index: with the whole
    * index known to be there, each entry costs a load and a compare. */
   for (unsigned i = 0; i < count; i++) {
-    const unsigned char* id = db + entryAt(i) + EntryAttributesAt;
-    /* Four bytes shifted together compile to one load and a byte swap. */
-    uint32_t word = (uint32_t)id[0] << 24 | (uint32_t)id[1] << 16 |
-                    (uint32_t)id[2] << 8 | id[3];
+    uint32_t word = be32raw(db + entryAt(i) + EntryAttributesAt);
     if ((word & 0xffffff) != uid)
       continue;
     size_t offset = clampOffset(be32(entryAt(i)));

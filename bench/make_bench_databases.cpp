@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_io.h"
 #include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;
@@ -102,71 +103,46 @@ const std::vector<std::string> JapaneseToDos =
                 "歯医者の予約"});
 const std::string IdeographicSpace = sjis("　");
 
-// A name's written form and its reading in hiragana and, as some handhelds
-// store it, in katakana.
+// A name's written form and its reading.
 struct Named {
   std::string written;
   std::string reading;
-  std::string katakana;
 };
 
-std::vector<Named> inShiftJIS(std::vector<Named> names) {
+std::vector<Named> namesInShiftJIS(std::vector<Named> names) {
   for (Named& name : names) {
-    name = {sjis(name.written), sjis(name.reading), sjis(name.katakana)};
+    name = {sjis(name.written), sjis(name.reading)};
   }
   return names;
 }
 
-const std::vector<Named> FamilyNames =
-    inShiftJIS({{"山田", "やまだ", "ヤマダ"},
-                {"高橋", "たかはし", "タカハシ"},
-                {"林", "はやし", "ハヤシ"},
-                {"佐藤", "さとう", "サトウ"},
-                {"中村", "なかむら", "ナカムラ"}});
-const std::vector<Named> GivenNames =
-    inShiftJIS({{"太郎", "たろう", "タロウ"},
-                {"花子", "はなこ", "ハナコ"},
-                {"一郎", "いちろう", "イチロウ"},
-                {"翔", "しょう", "ショウ"},
-                {"由美", "ゆみ", "ユミ"}});
+const std::vector<Named> FamilyNames = namesInShiftJIS({{"山田", "やまだ"},
+                                                        {"高橋", "たかはし"},
+                                                        {"林", "はやし"},
+                                                        {"佐藤", "さとう"},
+                                                        {"中村", "なかむら"}});
+const std::vector<Named> GivenNames = namesInShiftJIS({{"太郎", "たろう"},
+                                                       {"花子", "はなこ"},
+                                                       {"一郎", "いちろう"},
+                                                       {"翔", "しょう"},
+                                                       {"由美", "ゆみ"}});
 const std::vector<std::string> RomanFamilyNames = {"Smith", "Garcia", "Lee",
                                                    "Okafor"};
 const std::vector<std::string> RomanGivenNames = {"John", "Mary", "Ken",
                                                   "Lucia"};
-// Companies' readings are in hiragana only.
 const std::vector<Named> Companies =
-    inShiftJIS({{"株式会社山田商事", "かぶしきがいしゃやまだしょうじ", ""},
-                {"青葉建設", "あおばけんせつ", ""},
-                {"北斗物産", "ほくとぶっさん", ""},
-                {"光和システム", "こうわしすてむ", ""}});
+    namesInShiftJIS({{"株式会社山田商事", "かぶしきがいしゃやまだしょうじ"},
+                     {"青葉建設", "あおばけんせつ"},
+                     {"北斗物産", "ほくとぶっさん"},
+                     {"光和システム", "こうわしすてむ"}});
 
-const std::vector<std::string> Streets =
-    inShiftJIS({"神南1-2-3", "本町4-5-6 ハイツ201", "緑が丘3-3"});
-const std::vector<std::string> Cities =
-    inShiftJIS({"渋谷区", "横浜市中区", "名古屋市", "福岡市博多区"});
-const std::vector<std::string> Prefectures =
-    inShiftJIS({"東京都", "大阪府", "神奈川県"});
-const std::string Japan = sjis("日本");
-const std::vector<std::string> Titles =
-    inShiftJIS({"部長", "主任", "代表取締役", "Manager"});
-const std::vector<std::string> CustomTexts =
-    inShiftJIS({"Birthday 1980-05-12", "Hobby: tennis",
-                "Met at the 2003 trade fair", "趣味：釣り"});
-
-// All 16 category labels of each database are set, each at most 15 bytes.
-// The widest decides the width of the listing's category column.
-const std::vector<std::string> MemoCategories =
+// The 16 category labels of every database, all set, some in Shift_JIS.
+// The widest, of the 15 bytes a label may have beside its NUL, decides the
+// width of the listing's category column.
+const std::vector<std::string> Categories =
     inShiftJIS({"Unfiled", "Business", "Personal", "仕事", "家族", "買い物",
                 "アイデア", "旅行", "趣味", "Recipes", "日記", "重要",
                 "Reading list", "読書メモ", "Archive 2003", "Quotations-Misc"});
-const std::vector<std::string> ToDoCategories =
-    inShiftJIS({"Unfiled", "Business", "Personal", "仕事", "家事",
-                "買い物リスト", "電話", "支払い", "学校", "Errands", "至急",
-                "Projects", "健康", "来週", "Someday", "待ち"});
-const std::vector<std::string> AddressCategories =
-    inShiftJIS({"Unfiled", "Business", "Personal", "QuickList", "取引先",
-                "友人", "家族", "同僚", "学校", "病院", "お店", "趣味の会",
-                "Clients", "Suppliers", "近所", "年賀状リスト"});
 
 void appendDecimal(std::string& out, unsigned value, int width) {
   char digits[16];
@@ -267,19 +243,13 @@ std::string memoRecord(Rng& rng) {
   return memoData(text);
 }
 
-unsigned daysIn(unsigned year, unsigned month) {
-  static constexpr unsigned DaysInMonth[] = {31, 28, 31, 30, 31, 30,
-                                             31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : DaysInMonth[month - 1];
-}
-
 std::string toDoRecord(Rng& rng) {
   std::uint16_t due = NoDueDate;
   if (!rng.percent(25)) {
     const unsigned year = rng.between(1995, 2031);
     const unsigned month = rng.between(1, 12);
-    const unsigned day = rng.between(1, daysIn(year, month));
+    // A day that every month has: the listing writes any day alike.
+    const unsigned day = rng.between(1, 28);
     due = dueDate(year, month, day);
   }
 
@@ -322,11 +292,6 @@ std::string phoneText(Rng& rng, unsigned kind, std::size_t serial) {
       t += '.';
       appendDecimal(t, static_cast<unsigned>(serial), 1);
       t += "@example.jp";
-      for (char& c : t) {
-        if (c >= 'A' && c <= 'Z') {
-          c = static_cast<char>(c - 'A' + 'a');
-        }
-      }
       return t;
     case MobilePhone:
     case PagerPhone:
@@ -347,7 +312,16 @@ std::string nameText(Rng& rng, const Named& n) {
   if (!rng.percent(92)) {
     return n.written;
   }
-  return withReading(n.written, rng.percent(30) ? n.katakana : n.reading);
+  return withReading(n.written, n.reading);
+}
+
+// A field of a few words, such as a street, a city or a title: at least
+// |length| bytes, Japanese three times in four. What the record output
+// spends on it depends on its length alone.
+std::string fewWords(Rng& rng, std::size_t length) {
+  std::string text;
+  appendLine(rng, text, rng.below(4) != 0, length);
+  return text;
 }
 
 std::string addressRecord(Rng& rng, std::size_t serial) {
@@ -389,32 +363,21 @@ std::string addressRecord(Rng& rng, std::size_t serial) {
   card.phoneLabels = phoneLabels(kinds, rng.below(5));
 
   if (rng.percent(25)) {
-    if (rng.percent(80)) {
-      card.fields[Street] = rng.pick(Streets);
-    }
-    if (rng.percent(80)) {
-      card.fields[City] = rng.pick(Cities);
-    }
-    if (rng.percent(80)) {
-      card.fields[Prefecture] = rng.pick(Prefectures);
-    }
-    if (rng.percent(80)) {
-      std::string zip;
-      appendDecimal(zip, rng.below(1000), 3);
-      zip += '-';
-      appendDecimal(zip, rng.below(10000), 4);
-      card.fields[PostalCode] = zip;
+    for (AddressField field : {Street, City, Prefecture, PostalCode}) {
+      if (rng.percent(80)) {
+        card.fields[field] = fewWords(rng, 6);
+      }
     }
     if (rng.percent(50)) {
-      card.fields[Country] = Japan;
+      card.fields[Country] = fewWords(rng, 2);
     }
   }
   if (rng.percent(15)) {
-    card.fields[Title] = rng.pick(Titles);
+    card.fields[Title] = fewWords(rng, 5);
   }
   for (AddressField field : {Custom1, Custom2, Custom3, Custom4}) {
     if (rng.percent(5)) {
-      card.fields[field] = rng.pick(CustomTexts);
+      card.fields[field] = fewWords(rng, 18);
     }
   }
   if (rng.percent(85)) {
@@ -436,38 +399,23 @@ void closeAndReport(FileWriter& out, const std::filesystem::path& path) {
       static_cast<unsigned long long>(std::filesystem::file_size(path)));
 }
 
-const std::vector<std::string>& checked(
-    const std::vector<std::string>& labels) {
-  if (labels.size() != LabelCount) {
-    throw std::logic_error("not 16 category labels");
-  }
-  for (const std::string& label : labels) {
-    // One byte short of the slot, so that every label has its NUL.
-    if (label.size() >= LabelSize) {
-      throw std::logic_error("category label longer than 15 bytes");
-    }
-  }
-  return labels;
-}
-
-// The unique ID of the middle entry of each database written, as
-// middle-uids.txt lists them.
-std::string middleUIDs;
-
-void noteMiddleUID(const std::filesystem::path& path,
-                   const std::vector<PdbRecord>& records) {
+// The line of middle-uids.txt for the database at |path|: the unique ID of
+// the middle entry of its index.
+std::string middleUID(const std::filesystem::path& path,
+                      const std::vector<PdbRecord>& records) {
   char line[64];
   std::snprintf(line, sizeof line, "%s %06x\n", path.filename().c_str(),
                 static_cast<unsigned>(records[records.size() / 2].uniqueID));
-  middleUIDs += line;
+  return line;
 }
 
+// Writes the database and returns its line of middle-uids.txt.
 template <class MakeRecord>
-void writeDatabase(const std::filesystem::path& path, const char* name,
-                   const std::vector<std::string>& labels, std::uint64_t seed,
-                   std::uint32_t idBase, MakeRecord makeRecord) {
+std::string writeDatabase(const std::filesystem::path& path, const char* name,
+                          std::uint64_t seed, std::uint32_t idBase,
+                          MakeRecord makeRecord) {
   Rng rng(seed);
-  PdbDatabase database{name, checked(labels), {}};
+  PdbDatabase database{name, Categories, {}};
   database.records.reserve(RecordCount);
   for (std::size_t i = 0; i < RecordCount; ++i) {
     // Separate statements: the attributes are drawn before the record.
@@ -483,18 +431,18 @@ void writeDatabase(const std::filesystem::path& path, const char* name,
   FileWriter out(path);
   out.write(buildPdb(database));
   closeAndReport(out, path);
-  noteMiddleUID(path, database.records);
+  return middleUID(path, database.records);
 }
 
-void writeBigMemo(const std::filesystem::path& path) {
+// The same for the database of the one big memo.
+std::string writeBigMemo(const std::filesystem::path& path) {
   // The record has no bytes of its own in the database: its text is
   // appended after the built file in blocks, far larger as it is than
   // anything worth holding at once.
   const PdbDatabase database{
-      "MemoDB", checked(MemoCategories), {{DirtyMark | 3, 0x7a11ce, ""}}};
+      "MemoDB", Categories, {{DirtyMark | 3, 0x7a11ce, ""}}};
   FileWriter out(path);
   out.write(buildPdb(database));
-  noteMiddleUID(path, database.records);
 
   constexpr std::size_t BlockSize = 1 << 20;
   Rng rng(0xb16b16);
@@ -527,6 +475,7 @@ void writeBigMemo(const std::filesystem::path& path) {
     }
   }
   closeAndReport(out, path);
+  return middleUID(path, database.records);
 }
 
 }  // namespace
@@ -540,13 +489,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
 
-    writeDatabase(dir / "MemoDB.pdb", "MemoDB", MemoCategories, 1, 0x10a001,
-                  [](Rng& rng, std::size_t) { return memoRecord(rng); });
-    writeDatabase(dir / "ToDoDB.pdb", "ToDoDB", ToDoCategories, 2, 0x20b002,
-                  [](Rng& rng, std::size_t) { return toDoRecord(rng); });
-    writeDatabase(dir / "AddressDB.pdb", "AddressDB", AddressCategories, 3,
-                  0x30c003, addressRecord);
-    writeBigMemo(dir / "BigMemoDB.pdb");
+    std::string middleUIDs =
+        writeDatabase(dir / "MemoDB.pdb", "MemoDB", 1, 0x10a001,
+                      [](Rng& rng, std::size_t) { return memoRecord(rng); });
+    middleUIDs +=
+        writeDatabase(dir / "ToDoDB.pdb", "ToDoDB", 2, 0x20b002,
+                      [](Rng& rng, std::size_t) { return toDoRecord(rng); });
+    middleUIDs += writeDatabase(dir / "AddressDB.pdb", "AddressDB", 3, 0x30c003,
+                                addressRecord);
+    middleUIDs += writeBigMemo(dir / "BigMemoDB.pdb");
     FileWriter uids(dir / "middle-uids.txt");
     uids.write(middleUIDs);
     closeAndReport(uids, dir / "middle-uids.txt");

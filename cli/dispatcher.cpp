@@ -1,4 +1,4 @@
-// The command dispatcher, the one place where errors are reported.
+// The front end (dispatcher.h): runs one command and reports how it went.
 #include "cli/dispatcher.h"
 
 #include <climits>
@@ -77,16 +77,18 @@ void writeToStandardOutput(bool regular, Command command) {
   flushOrRaise(out, CannotWriteStandardOutput);
 }
 
-// Writes the record |uniqueID| into the file named by |uid|, the argument
-// as typed, and ".txt".
-void writeRecordFile(InputFile& database, const FileStatus& opened,
-                     const char* uid, std::uint32_t uniqueID) {
+// Opens the file named by |uid|, the argument as typed, and ".txt" as
+// |file|, and tells whether it is a regular file.
+bool openRecordFile(const FileStatus& opened, const char* uid,
+                    Descriptor& file) {
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
   // is known not to be the database. And emptied before anything can run
   // out of memory, so that the old text is never left for the host to take
-  // as the new one: the name is built on the stack, the stream was copied
-  // through the stack, and the reader allocates at its first read.
+  // as the new one: the name is built on the stack, and a stream's copy and
+  // the reader map their buffers only after this. Opened while the database
+  // is still open: as its own FIFO, it then has its reader and is refused
+  // at once, where a writer after the copy would wait for one for ever.
   constexpr std::string_view Suffix = ".txt";
   char name[PATH_MAX];
   const std::size_t length = std::strlen(uid);
@@ -97,7 +99,7 @@ void writeRecordFile(InputFile& database, const FileStatus& opened,
   std::memcpy(name, uid, length);
   std::memcpy(name + length, Suffix.data(), Suffix.size());
   name[length + Suffix.size()] = '\0';
-  Descriptor file(createOutputFile(name));
+  file = Descriptor(createOutputFile(name));
   FileStatus status;
   if (file.get() < 0 || !fileStatus(file.get(), status) ||
       status.identity == opened.identity) {
@@ -107,6 +109,13 @@ void writeRecordFile(InputFile& database, const FileStatus& opened,
   if (regular && !emptyFile(file.get())) {
     throw ErrorMessage(CannotOpenOutput);
   }
+  return regular;
+}
+
+// Writes the record |uniqueID| into |file|, which |regular| tells is a
+// regular file, and closes it.
+void writeRecordFile(InputFile& database, Descriptor& file, bool regular,
+                     std::uint32_t uniqueID) {
   {
     OutputFile out(file.get(), regular);
     printRecord(database, uniqueID, out);
@@ -181,10 +190,10 @@ int dispatch(int argc, char** argv) {
     // On the database as opened, before anything is read or copied from
     // it: a copy would be another file, and one of the tool's own output
     // pipe would never end.
-    bool regularOutput = false;
-    if (command != 'e') {
-      regularOutput = checkStandardOutput(status);
-    }
+    Descriptor recordFile(-1);
+    const bool regularOutput = command == 'e'
+                                   ? openRecordFile(status, uid, recordFile)
+                                   : checkStandardOutput(status);
     if (isStream(opened.get(), status)) {
       // A stream of no known kind is copied only as far as its name, which
       // the command refuses as it would refuse the whole copy.
@@ -210,7 +219,7 @@ int dispatch(int argc, char** argv) {
         });
         break;
       case 'e':
-        writeRecordFile(database, status, uid, uniqueID);
+        writeRecordFile(database, recordFile, regularOutput, uniqueID);
         break;
     }
   } catch (const ErrorMessage& error) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "tests/support/file_io.h"
 #include "tests/support/pdb_builder.h"
 
 using namespace pdb_layout;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
 

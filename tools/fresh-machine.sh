@@ -12,9 +12,10 @@
 # SUITE is a Debian suite (bookworm, trixie, ...). Run as root, with
 # debootstrap installed; the chroot is made in DIR, which must be empty or
 # new (by default a new directory in /var/tmp), from the mirror that apt
-# uses here, and removed at the end unless --keep is given. The whole log goes to DIR.log. Changes
-# not committed are not tried. CMAKE_BUILD_PARALLEL_LEVEL and
-# CTEST_PARALLEL_LEVEL pass into the chroot when set.
+# uses here, and removed at the end unless --keep is given. The whole log
+# goes to DIR.log. Changes not committed are not tried.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL pass into the chroot
+# when set.
 set -euo pipefail
 # Read whole before it runs, so that a checkout during the run cannot
 # change what the rest of it does.

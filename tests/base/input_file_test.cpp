@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "tests/support/command_runs.h"
 
 using namespace std::string_literals;
 

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "tests/support/command_runs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 using namespace std::string_literals;

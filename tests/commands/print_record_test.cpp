@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "tests/support/command_runs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
-#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

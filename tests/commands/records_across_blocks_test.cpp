@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/input_file.h"
+#include "tests/support/command_runs.h"
 #include "tests/support/pdb_builder.h"
-#include "tests/support/test_support.h"
 
 using namespace std::string_literals;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/pdb_builder.h"
+#include "tests/support/file_io.h"
 #include "tests/support/test_support.h"
 
 TEST(Examples, CommittedSamplesMatchTheGenerator) {

@@ -97,16 +97,22 @@ buildPackage() {
   deb=$(echo "$packageBuild"/out/*.deb)
 }
 
-# completionHome DIR EXAMPLES: the databases that the completion tests offer
-# and list, with a space and non-ASCII bytes in their names, and those they
-# must pass over: a FIFO that no one writes, a database that morvex refuses
-# and a file that is no database.
+# completionHome DIR EXAMPLES MAKER: the databases that the completion tests
+# offer and list, with a space, non-ASCII bytes, a : or a = in their names,
+# and those they must pass over: a FIFO that no one writes, a database that
+# morvex refuses and a file that is no database. In odd/, those that MAKER
+# (make_damaged_databases) writes, whose listings hold lines that are not
+# records.
 completionHome() {
-  mkdir -p "$1/sub dir"
+  mkdir -p "$1/sub dir" "$1/odd" "$work/made"
   cp "$2/MemoDB.pdb" "$1/my db.pdb"
   cp "$2/ToDoDB.pdb" "$1/Mémo.PDB"
   cp "$2/AddressDB.pdb" "$1/sub dir/AddressDB.pdb"
   head -c 100 "$2/MemoDB.pdb" >"$1/refused.pdb"
   mkfifo "$1/fifo.pdb"
   echo text >"$1/notes.txt"
+  cp "$2/MemoDB.pdb" "$1/odd/a:b.pdb"
+  cp "$2/ToDoDB.pdb" "$1/odd/c=d.pdb"
+  "$3" "$2/MemoDB.pdb" "$work/made"
+  cp "$work/made/notes.pdb" "$work/made/label.pdb" "$1/odd"
 }

@@ -1,21 +1,24 @@
 #!/bin/sh
 # Types lines into an interactive zsh through a pseudo-terminal, presses TAB
 # and checks what the completion system offers from the zsh completion: the
-# commands, the databases with awkward names, the unique IDs of the samples,
-# and nothing, quietly, for a FIFO (which it must not open: the wait for the
-# completion would run out), a missing or refused database or a name that
-# needs an expansion. Skipped when zsh is missing.
-# Usage: zsh_completion.sh MORVEX SOURCE_DIR
+# commands, the databases with awkward names, typed with ~, a variable, a :
+# or a =, the unique IDs of the samples, also from an ID typed as the tool
+# reads it, the IDs alone from listings whose texts and labels hold other
+# lines, and nothing, quietly, for a FIFO (which it must not open: the wait
+# for the completion would run out), a missing or refused database or a
+# name that needs any other expansion. Skipped when zsh is missing.
+# Usage: zsh_completion.sh MORVEX SOURCE_DIR MAKER
+# where MAKER is make_damaged_databases.
 set -eu
 . "$(dirname "$0")/common.sh"
-morvex=$1 source_dir=$2
+morvex=$1 source_dir=$2 maker=$3
 
 requireTools zsh mkfifo
 mkdir -p "$work/completions" "$work/bin"
 cp "$source_dir/completion/_morvex" "$work/completions/_morvex"
 ln -s "$morvex" "$work/bin/morvex"
 home=$work/home
-completionHome "$home" "$source_dir/examples"
+completionHome "$home" "$source_dir/examples" "$maker"
 
 # Each line gets a zsh of its own. Its compadd also writes the matches that
 # it adds to a file, which ends with a mark once the completion is over; the
@@ -67,6 +70,23 @@ complete 'morvex p fifo.pdb '
 complete 'morvex p refused.pdb '
 complete 'morvex p missing.pdb '
 complete 'morvex p $(touch ran).pdb '
+complete 'morvex p ~/sub\ dir/Add'
+complete 'morvex v $HOME/sub\ dir/Add'
+complete 'morvex e $HOME/sub\ dir/AddressDB.pdb '
+complete 'morvex e ${HOME}/sub\ dir/AddressDB.pdb 0013ab'
+complete 'morvex e "$HOME/sub dir/AddressDB.pdb" 0013ac'
+complete "morvex e '\$HOME/sub dir/AddressDB.pdb' "
+complete 'morvex p $NOSUCH/my\ db.pdb '
+complete 'morvex p ${HOME:-$(touch ran)}/my\ db.pdb '
+complete 'morvex p my\ db.pdb 13a'
+complete 'morvex p ~/my\ db.pdb 0x13A'
+complete 'morvex p my\ db.pdb 13b'
+complete 'morvex p odd/label.pdb 13a'
+complete 'morvex p odd/a:b.pdb '
+complete 'morvex e odd/c=d.pdb 2'
+complete 'morvex v odd/a:'
+complete 'morvex p odd/notes.pdb '
+complete 'morvex p odd/label.pdb '
 END
 
 cat >"$work/expected" <<'END'
@@ -78,6 +98,7 @@ $ morvex v
 Mémo.PDB
 fifo.pdb
 my\ db.pdb
+odd
 refused.pdb
 sub\ dir
 $ morvex v my\ d
@@ -104,6 +125,52 @@ $ morvex p fifo.pdb
 $ morvex p refused.pdb 
 $ morvex p missing.pdb 
 $ morvex p $(touch ran).pdb 
+$ morvex p ~/sub\ dir/Add
+AddressDB.pdb
+$ morvex v $HOME/sub\ dir/Add
+AddressDB.pdb
+$ morvex e $HOME/sub\ dir/AddressDB.pdb 
+0013aa
+0013ab
+0013ac
+$ morvex e ${HOME}/sub\ dir/AddressDB.pdb 0013ab
+0013ab
+$ morvex e "$HOME/sub dir/AddressDB.pdb" 0013ac
+0013ac
+$ morvex e '$HOME/sub dir/AddressDB.pdb' 
+$ morvex p $NOSUCH/my\ db.pdb 
+$ morvex p ${HOME:-$(touch ran)}/my\ db.pdb 
+$ morvex p my\ db.pdb 13a
+13a7
+13a8
+13a9
+13ab
+$ morvex p ~/my\ db.pdb 0x13A
+0x13A7
+0x13A8
+0x13A9
+0x13AB
+$ morvex p my\ db.pdb 13b
+$ morvex p odd/label.pdb 13a
+13a
+13a00
+$ morvex p odd/a:b.pdb 
+0013a7
+0013a8
+0013a9
+0013ab
+$ morvex e odd/c=d.pdb 2
+2001
+2002
+2003
+$ morvex v odd/a:
+a:b.pdb
+$ morvex p odd/notes.pdb 
+00b001
+00b002
+$ morvex p odd/label.pdb 
+00013a
+013a00
 END
 
 # In a UTF-8 locale, where a user types such names.

@@ -11,6 +11,7 @@
 #include "pdb/field_readers.h"
 #include "pdb/record_layouts.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/command_runs.h"
 #include "tests/support/test_support.h"
 
 using namespace std::string_literals;

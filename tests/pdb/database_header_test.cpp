@@ -8,8 +8,8 @@
 
 #include "base/error_message.h"
 #include "pdb/record_index.h"
+#include "tests/support/command_runs.h"
 #include "tests/support/pdb_builder.h"
-#include "tests/support/test_support.h"
 
 using namespace pdb_layout;
 using namespace std::string_literals;

@@ -8,7 +8,7 @@
 #include "base/error_message.h"
 #include "base/output_file.h"
 #include "tests/support/captured_output.h"
-#include "tests/support/test_support.h"
+#include "tests/support/command_runs.h"
 
 using namespace std::string_literals;
 

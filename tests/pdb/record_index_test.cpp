@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/error_message.h"
+#include "tests/support/command_runs.h"
 #include "tests/support/pdb_builder.h"
-#include "tests/support/test_support.h"
 
 using namespace pdb_layout;
 using namespace std::string_literals;

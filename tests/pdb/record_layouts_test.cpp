@@ -10,7 +10,7 @@
 #include "base/error_message.h"
 #include "pdb/field_readers.h"
 #include "tests/support/captured_output.h"
-#include "tests/support/test_support.h"
+#include "tests/support/command_runs.h"
 
 using namespace std::string_literals;
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pdb_builder.h"
+#include "tests/support/file_io.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,16 +1,22 @@
 // The built binary through its command line: output, errors, exit status
 // and the files it writes, byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "base/output_file.h"
+#include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 using namespace std::string_literals;
@@ -148,16 +154,75 @@ TEST_F(EndToEnd, ExportWritesTheRecordToTheUIDNamedFile) {
 }
 
 TEST_F(EndToEnd, ExportNeverEmptiesTheDatabaseItself) {
-  std::string database = file("MemoDB.pdb");
+  const std::string database = file("MemoDB.pdb");
   dir_.write("13a7.txt", database);
   std::filesystem::create_hard_link(dir_.path() + "/MemoDB.pdb",
                                     dir_.path() + "/1a2b.txt");
-  EXPECT_EQ((Outcome{2, "", "morvex: 13a7.txt: can't open the file.\n"}),
-            run({"e", "13a7.txt", "13a7"}));
-  EXPECT_EQ((Outcome{2, "", "morvex: MemoDB.pdb: can't open the file.\n"}),
-            run({"e", "MemoDB.pdb", "1a2b"}));
+  const struct {
+    const char* database;
+    const char* uid;
+    bool fifo = false;  // The database arrives through a FIFO of that name.
+  } cases[] = {
+      {"13a7.txt", "13a7"},
+      {"MemoDB.pdb", "1a2b"},  // Through a hard link.
+      // A writer onto the database's own FIFO would wait for a reader that
+      // only the run itself could be.
+      {"1.txt", "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.database);
+    std::thread feeder;
+    if (c.fifo) {
+      const std::string path = dir_.path() + "/" + c.database;
+      ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+      feeder = std::thread([path, &database] {
+        ignoreBrokenPipes();
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        feed(fd, database);
+        ::close(fd);
+      });
+    }
+    EXPECT_EQ(
+        (Outcome{2, "", "morvex: "s + c.database + ": can't open the file.\n"}),
+        runMorvex({"e", c.database, c.uid}, dir_.path(), {.timeout = 10}));
+    if (c.fifo) {
+      // Lets the feeder go should the run have failed before its open.
+      ::close(::open((dir_.path() + "/" + c.database).c_str(),
+                     O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      feeder.join();
+    }
+  }
   EXPECT_EQ(database, file("13a7.txt"));
   EXPECT_EQ(database, file("MemoDB.pdb"));
+}
+
+TEST_F(EndToEnd, ExportIntoAFIFOWaitsForItsReader) {
+  const std::string expected = run({"p", "MemoDB.pdb", "13a7"}).out;
+  ASSERT_FALSE(expected.empty());
+  const std::string fifo = dir_.path() + "/13a7.txt";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  // From a file, and through a pipe, whose copy comes after the open.
+  for (const char* database : {"MemoDB.pdb", "/dev/stdin"}) {
+    SCOPED_TRACE(database);
+    int pipe[2];
+    ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
+    feed(pipe[1], file("MemoDB.pdb"));
+    ::close(pipe[1]);
+    std::string received;
+    std::thread reader([&] {
+      // Comes late, so that the run must wait for it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      received = readAll(fd);
+      ::close(fd);
+    });
+    EXPECT_EQ((Outcome{0, "", ""}),
+              runMorvex({"e", database, "13a7"}, dir_.path(),
+                        {.inputFd = pipe[0], .timeout = 10}));
+    ::close(pipe[0]);
+    reader.join();
+    EXPECT_EQ(expected, received);
+  }
 }
 
 TEST_F(EndToEnd, TheExportedFileHasMode0664LessTheUmask) {

@@ -10,8 +10,10 @@
 #include <map>
 #include <string>
 
+#include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 using namespace std::string_literals;

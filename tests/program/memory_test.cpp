@@ -21,8 +21,10 @@
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
+#include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -125,10 +127,8 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
     GTEST_SKIP() << "the sanitizer's shadow memory exceeds any data limit";
   }
   TempDir dir;
-  dir.write("MemoDB.pdb",
-            buildPdb({"MemoDB", {}, {{0, 1, memoData("Buy milk")}}}));
-  const Outcome Reported = {
-      2, "", "morvex: MemoDB.pdb: " + fixtures::AllocationMessage + "\n"};
+  const std::string database = dir.write(
+      "MemoDB.pdb", buildPdb({"MemoDB", {}, {{0, 1, memoData("Buy milk")}}}));
   const std::string Old = "old contents";
   // UIDs with leading zeros: a file name too long to be built without the
   // heap must not be, since the file is emptied before anything can fail.
@@ -143,7 +143,11 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
                   {{"e", "MemoDB.pdb", "1"}, ""},
                   {{"e", "MemoDB.pdb", leadingZeros(12)}, ""},
                   {{"e", "MemoDB.pdb", leadingZeros(31)}, ""},
-                  {{"e", "MemoDB.pdb", leadingZeros(200)}, ""}};
+                  {{"e", "MemoDB.pdb", leadingZeros(200)}, ""},
+                  // Copied first, through a buffer of its own.
+                  {{"v", "/dev/stdin"}, "---- 000001 () Buy milk\n"},
+                  {{"p", "/dev/stdin", "1"}, "Buy milk"},
+                  {{"e", "/dev/stdin", "1"}, ""}};
   // Far more than the tool needs, and the top of the search.
   constexpr std::size_t Plenty = std::size_t{32} << 20;
   // Down to two buffers below, the bulk of what the tool allocates, each of
@@ -153,62 +157,120 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
   constexpr int NotStarted = 127;
   constexpr std::size_t Buffers =
       InputFile::BufferSize + OutputFile::BufferSize;
+  // The data limit counts what the tool maps; the address-space limit the
+  // stack as well, which then cannot grow either.
   for (const auto& c : commands) {
-    SCOPED_TRACE(c.args[0] + " " + c.args.back());
-    const bool exports = c.args[0] == "e";
-    const std::string exported =
-        exports ? dir.path() + "/" + c.args[2] + ".txt" : "";
-    auto run = [&](std::size_t limit) {
-      if (exports) {
-        dir.write(c.args[2] + ".txt", Old);
+    for (bool addressSpace : {false, true}) {
+      SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back() +
+                   (addressSpace ? ", address space" : ", data"));
+      const bool exports = c.args[0] == "e";
+      const bool piped = c.args[1] == "/dev/stdin";
+      const Outcome Reported = {
+          2, "",
+          "morvex: " + c.args[1] + ": " + fixtures::AllocationMessage + "\n"};
+      const std::string exported =
+          exports ? dir.path() + "/" + c.args[2] + ".txt" : "";
+      auto run = [&](std::size_t limit) {
+        if (exports) {
+          dir.write(c.args[2] + ".txt", Old);
+        }
+        RunOptions options;
+        (addressSpace ? options.addressSpaceLimit : options.dataLimit) = limit;
+        int pipe[2] = {-1, -1};
+        if (piped) {
+          EXPECT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
+          feed(pipe[1], loadFile(database));
+          ::close(pipe[1]);
+          options.inputFd = pipe[0];
+        }
+        Outcome outcome = runMorvex(c.args, dir.path(), options);
+        ::close(pipe[0]);
+        return outcome;
+      };
+      auto succeeded = [&](const Outcome& outcome) {
+        return outcome == Outcome{0, c.out, ""} &&
+               (!exports || loadFile(exported) == "Buy milk");
+      };
+      // The least limit, to a page, that the run succeeds under.
+      std::size_t fails = 0;
+      std::size_t succeeds = Plenty / PageSize;
+      ASSERT_TRUE(succeeded(run(Plenty)));
+      while (succeeds - fails > 1) {
+        std::size_t middle = fails + (succeeds - fails) / 2;
+        if (succeeded(run(middle * PageSize))) {
+          succeeds = middle;
+        } else {
+          fails = middle;
+        }
       }
-      return runMorvex(c.args, dir.path(), {.dataLimit = limit});
-    };
-    auto succeeded = [&](const Outcome& outcome) {
-      return outcome == Outcome{0, c.out, ""} &&
-             (!exports || loadFile(exported) == "Buy milk");
-    };
-    // The least limit, to a page, that the run succeeds under.
-    std::size_t fails = 0;
-    std::size_t succeeds = Plenty / PageSize;
-    ASSERT_TRUE(succeeded(run(Plenty)));
-    while (succeeds - fails > 1) {
-      std::size_t middle = fails + (succeeds - fails) / 2;
-      if (succeeded(run(middle * PageSize))) {
-        succeeds = middle;
-      } else {
-        fails = middle;
+      const std::size_t least = succeeds * PageSize;
+      // From a page below it, where the last allocation fails, down to where
+      // the first does.
+      for (std::size_t below : {PageSize, Buffers / 4, Buffers / 2,
+                                Buffers * 3 / 4, Buffers - PageSize}) {
+        SCOPED_TRACE(std::to_string(least - below) + " bytes, " +
+                     std::to_string(below) + " below the least that succeeds");
+        Outcome outcome = run(least - below);
+        if (succeeded(outcome)) {
+          continue;
+        }
+        EXPECT_EQ(Reported, outcome);
+        // The file is emptied before either buffer is allocated, so that a
+        // host never takes the old text for the new one.
+        if (exports) {
+          EXPECT_EQ("", loadFile(exported));
+        }
+      }
+      // Every page of the address space, where one page more of stack or
+      // of a mapping is what fails.
+      const std::size_t step = addressSpace ? PageSize : 4 * PageSize;
+      for (std::size_t limit = least - Buffers; limit > PageSize;
+           limit -= step) {
+        SCOPED_TRACE(std::to_string(limit) + " bytes");
+        Outcome outcome = run(limit);
+        if (outcome.status == NotStarted) {
+          break;
+        }
+        EXPECT_EQ(Reported, outcome);
+        if (exports) {
+          EXPECT_EQ("", loadFile(exported));
+        }
       }
     }
-    const std::size_t least = succeeds * PageSize;
-    // From a page below it, where the last allocation fails, down to where
-    // the first does.
-    for (std::size_t below : {PageSize, Buffers / 4, Buffers / 2,
-                              Buffers * 3 / 4, Buffers - PageSize}) {
-      SCOPED_TRACE(std::to_string(least - below) + " bytes, " +
-                   std::to_string(below) + " below the least that succeeds");
-      Outcome outcome = run(least - below);
-      if (succeeded(outcome)) {
-        continue;
-      }
-      EXPECT_EQ(Reported, outcome);
-      // The file is emptied before either buffer is allocated, so that a
-      // host never takes the old text for the new one.
-      if (exports) {
-        EXPECT_EQ("", loadFile(exported));
-      }
-    }
-    for (std::size_t limit = least - Buffers; limit > PageSize;
-         limit -= 4 * PageSize) {
-      SCOPED_TRACE(std::to_string(limit) + " bytes");
-      Outcome outcome = run(limit);
-      if (outcome.status == NotStarted) {
-        break;
-      }
-      EXPECT_EQ(Reported, outcome);
-      if (exports) {
-        EXPECT_EQ("", loadFile(exported));
-      }
+  }
+}
+
+TEST(Memory, APipedDatabaseUnderASmallStackGivesWhatTheFileGives) {
+  if (Sanitized) {
+    GTEST_SKIP() << "the sanitizer's own frames take a stack of their own size";
+  }
+  TempDir dir;
+  const std::string database = dir.write(
+      "MemoDB.pdb", loadFile(std::string(EXAMPLES_DIR) + "/MemoDB.pdb"));
+  const std::vector<std::string> commands[] = {
+      {"v"}, {"p", "13a7"}, {"e", "13a7"}};
+  // Down to a stack far smaller than a buffer, and more than the file takes.
+  for (std::size_t kib : {64, 96, 120, 128, 136, 144, 192}) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0] + " under " + std::to_string(kib) + " KiB");
+      auto run = [&](const char* path, int input) {
+        std::vector<std::string> args = command;
+        args.insert(args.begin() + 1, path);
+        Outcome outcome = runMorvex(
+            args, dir.path(), {.inputFd = input, .stackLimit = kib << 10});
+        if (command[0] == "e") {
+          outcome.out = loadFile(dir.path() + "/13a7.txt");
+        }
+        return outcome;
+      };
+      const Outcome fromFile = run("MemoDB.pdb", -1);
+      ASSERT_EQ(0, fromFile.status);
+      int pipe[2];
+      ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
+      feed(pipe[1], loadFile(database));
+      ::close(pipe[1]);
+      EXPECT_EQ(fromFile, run("/dev/stdin", pipe[0]));
+      ::close(pipe[0]);
     }
   }
 }

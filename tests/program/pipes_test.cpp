@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "tests/support/file_io.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 using namespace std::string_literals;
@@ -313,8 +315,14 @@ TEST(Pipes, ASizeLimitBelowAStreamFailsItsCopy) {
     EXPECT_EQ(c.outcome.status, outcome.status);
     EXPECT_EQ(c.outcome.err, outcome.err);
     EXPECT_TRUE(sameBytes(c.outcome.out, outcome.out));
-    // A database that is not opened leaves e no file.
-    EXPECT_FALSE(std::filesystem::exists(run.path() + "/1.txt"));
+    // e empties its file before it copies a stream, since the copy can run
+    // out of memory: a copy that fails leaves it there, empty, as a
+    // database that e refuses does.
+    const std::string file = run.path() + "/1.txt";
+    EXPECT_EQ(c.args[0] == "e", std::filesystem::exists(file));
+    if (c.args[0] == "e") {
+      EXPECT_EQ("", loadFile(file));
+    }
   }
 }
 

@@ -1,5 +1,4 @@
-// The database builder, its file writer and the container reader of the
-// test side.
+// The database builder and the container reader of the test side.
 #include "tests/support/pdb_builder.h"
 
 #include <iconv.h>
@@ -178,58 +177,6 @@ std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
 
 std::uint32_t longAt(std::string_view bytes, std::size_t offset) {
   return numberAt(bytes, offset, 4);
-}
-
-FileWriter::FileWriter(const std::filesystem::path& path)
-    : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-  if (!file_) {
-    throw std::runtime_error("cannot create " + path_.string());
-  }
-}
-
-FileWriter::~FileWriter() {
-  if (file_) {
-    std::fclose(file_);
-  }
-}
-
-void FileWriter::write(std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    throw std::runtime_error("cannot write " + path_.string());
-  }
-}
-
-void FileWriter::close() {
-  int status = std::fclose(file_);
-  file_ = nullptr;
-  if (status != 0) {
-    throw std::runtime_error("cannot write " + path_.string());
-  }
-}
-
-void saveFile(const std::filesystem::path& path, std::string_view bytes) {
-  FileWriter file(path);
-  file.write(bytes);
-  file.close();
-}
-
-std::string loadFile(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    throw std::runtime_error("cannot open " + path.string());
-  }
-  std::string bytes;
-  char block[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes.append(block, got);
-  }
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    throw std::runtime_error("cannot read " + path.string());
-  }
-  return bytes;
 }
 
 std::size_t recordCount(std::string_view bytes) {

@@ -1,8 +1,7 @@
 // Builds database files byte for byte from readable parts, for the tests,
-// the shipped samples, the fuzzer's seeds and the benchmark, writes them
-// out, and reads the container back. A damaged file is a good one edited
-// afterwards: cut it with substr, or change a number with setByte, setWord
-// or setLong.
+// the shipped samples, the fuzzer's seeds and the benchmark, and reads the
+// container back. A damaged file is a good one edited afterwards: cut it
+// with substr, or change a number with setByte, setWord or setLong.
 //
 // Outside pdb/, this is the one place that knows where the container keeps
 // its numbers.
@@ -12,8 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,7 +33,6 @@ constexpr std::size_t IndexOffset = HeaderSize;
 // unique ID, which share a long.
 constexpr std::size_t EntrySize = 8;
 constexpr std::size_t EntryAttributesOffset = 4;
-constexpr std::size_t EntryUniqueIDOffset = 5;
 constexpr std::uint32_t UniqueIDMask = 0xFFFFFF;
 // The attributes byte: the marks in its high four bits, the category in
 // its low four.
@@ -110,7 +106,7 @@ constexpr AddressField phoneField(unsigned n) {
 }
 
 // The kinds a phone field may have; 8 to 15 turn up in damaged files only.
-enum PhoneKind : unsigned {
+enum : unsigned {
   WorkPhone = 0,
   HomePhone = 1,
   FaxPhone = 2,
@@ -193,30 +189,6 @@ void setLong(std::string& bytes, std::size_t offset, std::uint32_t value);
 // (std::out_of_range otherwise).
 std::uint16_t wordAt(std::string_view bytes, std::size_t offset);
 std::uint32_t longAt(std::string_view bytes, std::size_t offset);
-
-// Writes a file from scratch, in as many pieces as the caller likes;
-// std::runtime_error naming the file when it cannot be created or written.
-class FileWriter {
- public:
-  explicit FileWriter(const std::filesystem::path& path);
-  FileWriter(const FileWriter&) = delete;
-  FileWriter& operator=(const FileWriter&) = delete;
-  ~FileWriter();
-
-  void write(std::string_view bytes);
-  // Throws when the bytes did not all reach the file.
-  void close();
-
- private:
-  std::filesystem::path path_;
-  std::FILE* file_;
-};
-
-// The file |path| holding |bytes| and nothing else.
-void saveFile(const std::filesystem::path& path, std::string_view bytes);
-
-// The bytes of the file |path|; std::runtime_error when it cannot be read.
-std::string loadFile(const std::filesystem::path& path);
 
 // An index entry as the file holds it.
 struct PdbEntry {

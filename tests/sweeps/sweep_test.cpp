@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "base/input_file.h"
+#include "tests/support/command_runs.h"
+#include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/output_invariants.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {

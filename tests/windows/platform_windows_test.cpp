@@ -156,7 +156,8 @@ TEST(WindowsPlatform, PipesAreStreamsNeverTakenForAnotherFile) {
 
 TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   const std::set<std::string> before = temporaryCopies();
-  int copy = openTemporaryFile();
+  char scratch[TemporaryFileScratch];
+  int copy = openTemporaryFile(scratch);
   ASSERT_GE(copy, 0);
   std::set<std::string> during = temporaryCopies();
   ASSERT_EQ(before.size() + 1, during.size());

@@ -83,7 +83,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 std::string commandOutput(const std::string& database, bool list,
                           std::uint32_t uniqueID = 0) {
   InputFile file(openDatabase(database.c_str()));
-  Descriptor copy(openTemporaryFile());
+  char scratch[TemporaryFileScratch];
+  Descriptor copy(openTemporaryFile(scratch));
   {
     OutputFile out(copy.get(), true);
     if (list) {

@@ -1,0 +1,429 @@
+// The built binary in a child process: the command line and environment
+// made before the fork, the child's set-up between fork and exec, then the
+// output read while it runs and the status once it has ended.
+#include "tests/support/process_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/file_io.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "{status " << outcome.status << ", out "
+       << testing::PrintToString(outcome.out) << ", err "
+       << testing::PrintToString(outcome.err) << "}";
+}
+
+namespace {
+
+// ---- before the fork: what the child needs, allocated here ----------------
+
+// The program to run: the binary, or the wrapper that runs it.
+const char* programOf(const RunOptions& options) {
+  return options.wrapper ? options.wrapper : MORVEX_BINARY;
+}
+
+// The child's argv: "morvex" and |args|, or the wrapper, the binary's path
+// and |args|.
+std::vector<std::string> commandLine(const std::vector<std::string>& args,
+                                     const RunOptions& options) {
+  std::vector<std::string> words;
+  if (options.wrapper) {
+    words = {options.wrapper, MORVEX_BINARY};
+  } else {
+    words = {"morvex"};
+  }
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// This process's environment with the variables of |options| set over it.
+std::vector<std::string> environmentFor(const RunOptions& options) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) {
+    variables.push_back(*variable);
+  }
+  for (const auto& [name, value] : options.environment) {
+    const std::string prefix = name + "=";
+    std::erase_if(variables, [&prefix](const std::string& variable) {
+      return variable.starts_with(prefix);
+    });
+    variables.push_back(prefix + value);
+  }
+  return variables;
+}
+
+// The null-ended array of pointers that exec takes, over |strings|.
+std::vector<char*> execArray(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Writes to the non-blocking |fd| until its pipe takes no more; returns how
+// much it took.
+std::size_t fill(int fd) {
+  const std::string block(64 * 1024, '=');
+  std::size_t filled = 0;
+  for (;;) {
+    ssize_t n = ::write(fd, block.data(), block.size());
+    if (n <= 0) {
+      return filled;
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+}
+
+// The pipe that standard output goes through: its two ends, and how many
+// bytes filled it before the child started.
+struct OutputPipe {
+  int readEnd = -1;
+  int writeEnd = -1;
+  std::size_t filled = 0;
+};
+
+OutputPipe makePipe(const ThroughPipe& piped) {
+  int fds[2] = {-1, -1};
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
+  OutputPipe pipe = {fds[0], fds[1]};
+  if (piped.reader != PipeReader::Eager &&
+      ::fcntl(pipe.writeEnd, F_SETFL, O_NONBLOCK) != 0) {
+    throw std::runtime_error("cannot make the pipe non-blocking");
+  }
+  if (piped.reader == PipeReader::FullFromTheStart) {
+    pipe.filled = fill(pipe.writeEnd);
+  }
+  return pipe;
+}
+
+// Where one of the child's standard streams goes: onto |fd| when it is one,
+// else into the file at |path|, which is read back into the outcome when
+// |readBack| says so.
+struct Stream {
+  int fd = -1;
+  std::string path = "";
+  bool readBack = false;
+};
+
+struct Streams {
+  Stream input;
+  Stream output;
+  Stream error;
+};
+
+// The streams that |options| ask for, the files that are read back made in
+// |capture|.
+Streams streamsFor(const RunOptions& options, const OutputPipe& pipe,
+                   const std::string& capture) {
+  Streams streams;
+  if (options.inputFd >= 0) {
+    streams.input.fd = options.inputFd;
+  } else {
+    streams.input.path = "/dev/null";
+  }
+  if (const ThroughPipe* piped = std::get_if<ThroughPipe>(&options.capture)) {
+    streams.output.fd = pipe.writeEnd;
+    if (piped->withStandardError) {
+      streams.error.fd = pipe.writeEnd;
+    } else {
+      streams.error = {-1, capture + "/stderr", true};
+    }
+    return streams;
+  }
+  const ToFiles& files = std::get<ToFiles>(options.capture);
+  if (const int* fd = std::get_if<int>(&files.output)) {
+    streams.output.fd = *fd;
+  } else if (const char* const* path =
+                 std::get_if<const char*>(&files.output)) {
+    streams.output.path = *path;
+  } else {
+    streams.output = {-1, capture + "/stdout", true};
+  }
+  if (files.errorPath) {
+    streams.error.path = files.errorPath;
+  } else {
+    streams.error = {-1, capture + "/stderr", true};
+  }
+  return streams;
+}
+
+// ---- between fork and exec: async-signal-safe calls only -------------------
+
+// Opens |path| as descriptor |fd|.
+bool openAs(int fd, const char* path, int flags) {
+  int opened = ::open(path, flags, 0600);
+  if (opened < 0) {
+    return false;
+  }
+  if (opened == fd) {
+    return true;
+  }
+  bool moved = ::dup2(opened, fd) == fd;
+  ::close(opened);
+  return moved;
+}
+
+// Makes |stream| the standard descriptor |fd|.
+bool redirect(int fd, const Stream& stream, int flags) {
+  return stream.fd >= 0 ? ::dup2(stream.fd, fd) == fd
+                        : openAs(fd, stream.path.c_str(), flags);
+}
+
+// The architecture whose system calls failWhen filters; 0 where it knows
+// none.
+#if defined(__x86_64__)
+constexpr std::uint32_t FilteredArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t FilteredArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t FilteredArchitecture = 0;
+#endif
+
+// Where the |index|th argument of a system call, or its low half, lies for
+// a filter's load.
+constexpr std::uint32_t lowHalfOfArgument(int index) {
+  return static_cast<std::uint32_t>(
+      offsetof(seccomp_data, args) + index * sizeof(std::uint64_t) +
+      (std::endian::native == std::endian::big ? sizeof(std::uint32_t) : 0));
+}
+
+// Makes the system call |number| fail with |error| from here on, the exec
+// included, whenever |test| refuses it: statements on its arguments that
+// end in a jump over one statement to refuse and to the next to allow. A
+// filter of the system calls leaves the binary as it ships; it is built
+// without allocating, as the fork requires.
+bool failWhen(long number, std::initializer_list<sock_filter> test, int error) {
+  constexpr std::size_t Head = 6;
+  constexpr std::size_t MostTested = 8;
+  if (FilteredArchitecture == 0 || test.size() > MostTested) {
+    return false;
+  }
+  sock_filter program[Head + MostTested + 2] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FilteredArchitecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 1,
+               0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_filter* end = std::copy(test.begin(), test.end(), program + Head);
+  *end++ = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  *end++ = BPF_STMT(BPF_RET | BPF_K,
+                    SECCOMP_RET_ERRNO |
+                        (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA));
+  sock_fprog filter = {static_cast<unsigned short>(end - program), program};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Makes every open(2) with O_TMPFILE fail with |error|, as on a file system
+// that has no unnamed files.
+bool refuseUnnamedFiles(int error) {
+  // The C library opens every file with openat, whose flags are its third
+  // argument; O_TMPFILE lies in their low half.
+  return failWhen(
+      __NR_openat,
+      {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowHalfOfArgument(2)),
+       // O_TMPFILE holds the bit of O_DIRECTORY, which alone is no refusal.
+       BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_TMPFILE),
+       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_TMPFILE, 1, 0)},
+      error);
+}
+
+// Makes the calls that |call| names fail; true at once when it names none.
+bool failSystemCall(const RunOptions::FailingCall& call) {
+  if (call.error == 0) {
+    return true;
+  }
+  // Only the standard three stay open, so that the numbers are known.
+  if (::close_range(STDERR_FILENO + 1, ~0u, 0) != 0) {
+    return false;
+  }
+  // The descriptor is the first argument.
+  return failWhen(call.number,
+                  {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, lowHalfOfArgument(0)),
+                   BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K,
+                            static_cast<std::uint32_t>(call.descriptor), 1, 0)},
+                  call.error);
+}
+
+bool setLimit(int resource, std::size_t bytes) {
+  const rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  return bytes == 0 || ::setrlimit(resource, &limit) == 0;
+}
+
+// Sets the child up as |options| say, in |directory|, and execs |program|;
+// exits with 127 when any step fails.
+[[noreturn]] void execInChild(const char* program, char* const argv[],
+                              char* const envp[], const std::string& directory,
+                              const Streams& streams,
+                              const RunOptions& options) {
+  const int Written = O_WRONLY | O_CREAT | O_TRUNC;
+  bool ready = ::chdir(directory.c_str()) == 0 &&
+               redirect(STDIN_FILENO, streams.input, O_RDONLY) &&
+               redirect(STDOUT_FILENO, streams.output, Written) &&
+               redirect(STDERR_FILENO, streams.error, Written) &&
+               setLimit(RLIMIT_DATA, options.dataLimit) &&
+               setLimit(RLIMIT_AS, options.addressSpaceLimit) &&
+               setLimit(RLIMIT_STACK, options.stackLimit) &&
+               setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
+               (options.unnamedFileError == 0 ||
+                refuseUnnamedFiles(options.unnamedFileError)) &&
+               failSystemCall(options.failingCall);
+  for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
+    if (options.closedDescriptors & 1 << fd) {
+      ::close(fd);
+    }
+  }
+  if (ready) {
+    // An alarm outlasts the exec.
+    ::alarm(options.timeout);
+    ::execve(program, argv, envp);
+  }
+  _exit(127);
+}
+
+// ---- after the fork: the output and the status ------------------------------
+
+// Whether |pid| has ended, which it leaves to be waited for.
+bool hasEnded(pid_t pid) {
+  siginfo_t ended = {};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &ended,
+                  WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         ended.si_pid != 0;
+}
+
+// Waits until the pipe that |fd| reads holds all that it can take, or until
+// |pid| has ended, which it leaves to be waited for.
+void waitUntilFull(int fd, pid_t pid) {
+  const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+  for (;;) {
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) != 0 || held >= capacity ||
+        hasEnded(pid)) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Waits until |pid| runs |program| and sleeps, as in a wait for room on a
+// full pipe, or has ended.
+void waitUntilAsleep(pid_t pid, const char* program) {
+  // The kernel's name for the process, as the exec leaves it.
+  const std::string name =
+      std::filesystem::path(program).filename().string().substr(0, 15);
+  const std::string status = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    // "PID (NAME) STATE ...", where NAME may itself hold parentheses.
+    const std::string line = loadFile(status);
+    const std::size_t close = line.rfind(')');
+    const std::size_t open = line.find('(');
+    if (hasEnded(pid) || (close != std::string::npos && open < close &&
+                          line.substr(open + 1, close - open - 1) == name &&
+                          line.compare(close, 4, ") S ") == 0)) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// What the child wrote into the pipe, as |piped| says to read it, without
+// the bytes that filled it; closes the pipe.
+std::string readPipe(const OutputPipe& pipe, const ThroughPipe& piped,
+                     pid_t pid, const char* program) {
+  // The bytes that filled the pipe and are still in it.
+  std::size_t filler = pipe.filled;
+  if (pipe.filled > 0) {
+    waitUntilAsleep(pid, program);
+    std::string page(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), 0);
+    ssize_t taken = ::read(pipe.readEnd, page.data(), page.size());
+    EXPECT_EQ(static_cast<ssize_t>(page.size()), taken);
+    filler -= static_cast<std::size_t>(std::max<ssize_t>(taken, 0));
+  }
+  if (piped.reader != PipeReader::Eager) {
+    waitUntilFull(pipe.readEnd, pid);
+  }
+  // Read while it runs: a pipe holds less than a long text.
+  std::string out = readAll(pipe.readEnd).substr(filler);
+  ::close(pipe.readEnd);
+  return out;
+}
+
+// The status of |pid| once it has ended: 128 plus the signal's number when
+// one ended it.
+int statusOf(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+Outcome runMorvex(const std::vector<std::string>& args,
+                  const std::string& directory, const RunOptions& options) {
+  TempDir capture;
+  const ThroughPipe* piped = std::get_if<ThroughPipe>(&options.capture);
+  const char* program = programOf(options);
+  std::vector<std::string> words = commandLine(args, options);
+  std::vector<std::string> variables = environmentFor(options);
+  std::vector<char*> argv = execArray(words);
+  std::vector<char*> envp = execArray(variables);
+  const OutputPipe pipe = piped ? makePipe(*piped) : OutputPipe{};
+  const Streams streams = streamsFor(options, pipe, capture.path());
+  // fork and exec, not posix_spawn: a resource limit can only be set in the
+  // child, before the binary starts.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    execInChild(program, argv.data(), envp.data(), directory, streams, options);
+  }
+  if (piped) {
+    ::close(pipe.writeEnd);
+  }
+  if (pid < 0) {
+    ::close(pipe.readEnd);
+    throw std::runtime_error("cannot start " MORVEX_BINARY);
+  }
+  Outcome outcome;
+  if (piped) {
+    outcome.out = readPipe(pipe, *piped, pid, program);
+  }
+  outcome.status = statusOf(pid);
+  if (streams.output.readBack) {
+    outcome.out = loadFile(streams.output.path);
+  }
+  if (streams.error.readBack) {
+    outcome.err = loadFile(streams.error.path);
+  }
+  return outcome;
+}
