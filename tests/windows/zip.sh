@@ -15,7 +15,7 @@ build() {
   "$cmake" -S "$source" -B "$1" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" >/dev/null
   "$cmake" --build "$1" >/dev/null
-  (cd "$1" && "$cpack" -G ZIP >/dev/null)
+  (cd "$1" && "$cpack" -G External >/dev/null)
 }
 build "$work/one"
 sleep 1
