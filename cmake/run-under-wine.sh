@@ -36,4 +36,10 @@ if [ -d "$locales/ja_JP.UTF-8" ]; then
   LOCPATH=$locales
   export LC_ALL LOCPATH
 fi
+# One server for the whole suite, and its helper processes started by a
+# program of no output: a test's own program would otherwise start them,
+# and its output pipe would stay open for as long as they live. The server
+# stays until 10 seconds after the last program has ended.
+wineserver -p10 </dev/null >/dev/null 2>&1 || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

@@ -1,7 +1,12 @@
 // The database builder and the container reader of the test side.
 #include "tests/support/pdb_builder.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -134,6 +139,27 @@ std::string withReading(std::string_view written, std::string_view reading) {
   return std::string(written) + ReadingSeparator + std::string(reading);
 }
 
+#ifdef _WIN32
+// Through UTF-16, with the system's tables of code page 932.
+std::string sjis(std::string_view utf8) {
+  const int size = static_cast<int>(utf8.size());
+  std::wstring wide(utf8.size(), L'\0');
+  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                   size, wide.data(), size);
+  std::string out(2 * utf8.size(), '\0');
+  BOOL lossy = FALSE;
+  int done = length > 0
+                 ? WideCharToMultiByte(932, 0, wide.data(), length, out.data(),
+                                       2 * size, nullptr, &lossy)
+                 : 0;
+  if ((done == 0 && size > 0) || lossy) {
+    throw std::runtime_error("cannot convert to Shift_JIS: " +
+                             std::string(utf8));
+  }
+  out.resize(static_cast<std::size_t>(done));
+  return out;
+}
+#else
 std::string sjis(std::string_view utf8) {
   iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -154,6 +180,7 @@ std::string sjis(std::string_view utf8) {
   out.resize(out.size() - toLeft);
   return out;
 }
+#endif
 
 std::uint16_t dueDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1904) << 9 | month << 5 | day);
