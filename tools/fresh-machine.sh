@@ -13,7 +13,8 @@
 # noble). Run as root, with debootstrap installed; the chroot is made in
 # DIR, which must be empty or new (by default a new directory in /var/tmp),
 # from the mirror that apt uses here, and removed at the end unless --keep
-# is given. The whole log goes to DIR.log. Changes not committed are not
+# is given; for Ubuntu, from the Ubuntu archive beside that mirror or the
+# one that UBUNTU_MIRROR names. The whole log goes to DIR.log. Changes not committed are not
 # tried. CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL pass into the
 # chroot when set.
 set -euo pipefail
@@ -64,12 +65,14 @@ script=()
 case $suite in
   jammy | noble)
     # Many mirrors of Debian keep Ubuntu's archive beside it, security
-    # updates included; Ubuntu's own host otherwise. wget comes with
+    # updates included; UBUNTU_MIRROR names another. wget comes with
     # debootstrap.
     mirror=${mirror%/}
-    mirror=${mirror%/debian}/ubuntu
-    wget -q --spider "$mirror/dists/$suite/Release" ||
-      mirror=http://archive.ubuntu.com/ubuntu
+    mirror=${UBUNTU_MIRROR:-${mirror%/debian}/ubuntu}
+    wget -q --spider "$mirror/dists/$suite/Release" || {
+      echo "$me: no $suite at $mirror; set UBUNTU_MIRROR to an Ubuntu mirror" >&2
+      exit 2
+    }
     security=$mirror
     ubuntu=true
     # Debian has no keyring of Ubuntu's archive, so debootstrap cannot check
