@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian or Ubuntu packages that building morvex and running its
 # tests need, only those that are missing, with apt-get as root or through
-# sudo; then checks that CMake is new enough for the presets.
+# sudo (without either, it prints the command for root to run); then checks
+# that CMake is new enough for the presets.
 #
 #   tools/install-build-deps.sh [--package] [--clang] [--checks] [--bench]
 #
