@@ -134,13 +134,16 @@ std::string withReading(std::string_view written, std::string_view reading) {
   return std::string(written) + ReadingSeparator + std::string(reading);
 }
 
-std::string sjis(std::string_view utf8) {
-  iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+namespace {
+
+std::string fromUTF8(std::string_view utf8, const char* encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("no UTF-8 to Shift_JIS conversion");
+    throw std::runtime_error(std::string("no UTF-8 to ") + encoding +
+                             " conversion");
   }
   std::string in(utf8);
-  // No character takes more bytes in Shift_JIS than in UTF-8.
+  // No character takes more bytes in Shift_JIS or cp1252 than in UTF-8.
   std::string out(in.size(), '\0');
   char* from = in.data();
   std::size_t fromLeft = in.size();
@@ -149,11 +152,18 @@ std::string sjis(std::string_view utf8) {
   std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error("cannot convert to Shift_JIS: " + in);
+    throw std::runtime_error(std::string("cannot convert to ") + encoding +
+                             ": " + in);
   }
   out.resize(out.size() - toLeft);
   return out;
 }
+
+}  // namespace
+
+std::string sjis(std::string_view utf8) { return fromUTF8(utf8, "SHIFT_JIS"); }
+
+std::string cp1252(std::string_view utf8) { return fromUTF8(utf8, "CP1252"); }
 
 std::uint16_t dueDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1904) << 9 | month << 5 | day);
