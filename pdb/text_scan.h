@@ -1,5 +1,5 @@
 // The scan of a text in memory for its terminator, for both readers of
-// field_readers.h: the stream's spans of the reader's buffer and the records
+// record_readers.h: the stream's spans of the reader's buffer and the records
 // that lie whole in it.
 //
 // The texts are scanned eight bytes at a time: most are a few words long,
