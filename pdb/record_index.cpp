@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "base/error_message.h"
 #include "pdb/database_header.h"
@@ -41,11 +40,7 @@ RecordIndex readRecordIndex(InputFile& file) {
   // buffer on the way.
   static_assert(sizeof(RecordEntry) == EntrySize);
   std::size_t length = count * sizeof(RecordEntry);
-  try {
-    index.memory_ = PageBuffer(IndexInPage + length, true);
-  } catch (const std::bad_alloc&) {
-    throw ErrorMessage(AllocationFailure);
-  }
+  index.memory_ = PageBuffer(IndexInPage + length, true);
   unsigned char* entries = index.memory_.get() + IndexInPage;
   if (file.read(entries, length) != length) {
     throw UnexpectedEOF();

@@ -50,8 +50,8 @@ class RecordIndex {
 };
 
 // Seeks to the record count and reads every entry. Raises UnexpectedEOF
-// when the file ends inside them, and ErrorMessage "memory allocation
-// error." when the index cannot be allocated.
+// when the file ends inside them, and std::bad_alloc when the index cannot
+// be allocated.
 RecordIndex readRecordIndex(InputFile& file);
 
 // The entry that the record output shows.
@@ -71,7 +71,8 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
 // Where the listing takes each record's data from. Texts in the file run to
 // their NUL whatever the next offset, so a crafted index could show one long
 // text once per entry; here every record's data is its own stretch of the
-// file, and the listing writes at most the file's size besides its heads.
+// file, and the listing writes at most the file's size besides what each
+// line adds of its own.
 class RecordBounds {
  public:
   // Keeps a reference to |index|. An index whose offsets are not in

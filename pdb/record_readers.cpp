@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/fence.h"
+
 namespace {
 
 // A text longer than this is searched with memchr, which runs through it
@@ -22,6 +24,10 @@ int copyFromFile(InputFile& file, OutputFile* sink, std::uint64_t textEnd) {
       return InputFile::EndOfFile;
     }
     std::size_t size = span.size();
+    // What no scan of the span may reach: past the slack after its end.
+    // Lifted before the next refill, which reads into the buffer.
+    Fence fence;
+    fence.raise(span.data() + size + WordSlack);
     std::size_t end;
     if (!sink) {
       end = scanText<Stop>(span.data(), size, nullptr);
