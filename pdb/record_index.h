@@ -64,7 +64,8 @@ struct FoundRecord {
 };
 
 // Seeks to the record count and reads the entries, a few pages at a time,
-// up to the first one whose unique ID is |uniqueID|. Raises UnexpectedEOF
+// up to the first one whose unique ID is |uniqueID|; none for an ID beyond
+// 24 bits, for which no entry is read. Raises UnexpectedEOF
 // when the file ends inside the index, after that entry too.
 FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
 
