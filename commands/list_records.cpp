@@ -128,9 +128,9 @@ inline char* putHead(char* p, const RecordEntry& entry,
   return p + 11 + columns.length;
 }
 
-// Room for "2031/15/31 " and "[x] 127 " and for a fixed four-byte copy of
-// a number past either's end: 11 + 4, rounded up to 16, and 8 + 4. The
-// copies reach 12 and 8 bytes in fact; a spare byte of room costs nothing.
+// Room for "2031/15/31 " and "[x] 127 " (11 and 8 bytes) and a whole fixed
+// four-byte copy of a number beyond them: 15, rounded up to 16, and 12. The
+// copies reach 12 and 8 bytes in fact.
 constexpr std::size_t DateRoom = 16;
 constexpr std::size_t StatusRoom = 12;
 
