@@ -101,17 +101,13 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
   return writePieces(fd, &piece, 1);
 }
 
-void writeLine(int fd, std::initializer_list<std::string_view> parts) {
-  constexpr int MostParts = 7;
-  iovec pieces[MostParts + 1];
-  int count = 0;
-  for (std::string_view part : parts) {
-    if (count < MostParts) {
-      pieces[count++] = {const_cast<char*>(part.data()), part.size()};
-    }
+void writeLineParts(int fd, const std::string_view* parts, std::size_t count) {
+  iovec pieces[MostLineParts + 1];
+  for (std::size_t i = 0; i < count; ++i) {
+    pieces[i] = {const_cast<char*>(parts[i].data()), parts[i].size()};
   }
-  pieces[count++] = {const_cast<char*>("\n"), 1};
-  writePieces(fd, pieces, count);
+  pieces[count] = {const_cast<char*>("\n"), 1};
+  writePieces(fd, pieces, static_cast<int>(count + 1));
 }
 
 void OutputFile::send(const char* bytes, std::size_t count) {

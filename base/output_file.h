@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -20,11 +19,22 @@
 // set, when a write fails.
 bool writeAll(int fd, const void* bytes, std::size_t count);
 
+// The most parts that a line of writeLine may have.
+constexpr std::size_t MostLineParts = 7;
+
+// The |count| parts at |parts| and a newline, as writeLine writes them.
+// Requires: |count| <= MostLineParts.
+void writeLineParts(int fd, const std::string_view* parts, std::size_t count);
+
 // Writes |parts| and a newline to |fd| as one line, in one system call
 // when the descriptor takes it whole, and without allocating: it also
-// tells that memory ran out. At most seven parts; waits as writeAll does,
-// and gives up quietly, since there is nowhere left to report a failure.
-void writeLine(int fd, std::initializer_list<std::string_view> parts);
+// tells that memory ran out. Waits as writeAll does, and gives up quietly,
+// since there is nowhere left to report a failure.
+template <std::size_t Count>
+void writeLine(int fd, const std::string_view (&parts)[Count]) {
+  static_assert(Count <= MostLineParts, "a line has at most seven parts");
+  writeLineParts(fd, parts, Count);
+}
 
 // Every flush is a single write(2) of what is buffered, and a failed write
 // is remembered rather than raised, so that the caller decides what to

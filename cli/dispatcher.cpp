@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <span>
 #include <string_view>
@@ -39,7 +38,8 @@ constexpr const char* CannotWriteStandardOutput =
 
 // One line on standard error. Whatever a command wrote is out already,
 // since its output was flushed when it went out of scope.
-void writeErrorLine(std::initializer_list<std::string_view> parts) {
+template <std::size_t Count>
+void writeErrorLine(const std::string_view (&parts)[Count]) {
   writeLine(STDERR_FILENO, parts);
 }
 
@@ -244,6 +244,8 @@ int dispatch(int argc, char** argv) {
     writeErrorLine({program, ": ", path, ": ", error.message});
     return ExitReported;
   } catch (const std::bad_alloc&) {
+    // Wherever memory runs out, it is reported here: no site below turns
+    // it into a message of its own.
     writeErrorLine({program, ": ", path, ": ", AllocationFailure});
     return ExitReported;
   }
