@@ -5,13 +5,11 @@
 
 #include "base/platform.h"
 
-void writeErrorLine(std::initializer_list<std::string_view> parts) {
-  constexpr std::size_t MostParts = 7;
-  std::string_view line[MostParts + 1];
-  std::size_t count = std::min(parts.size(), MostParts);
-  std::copy_n(parts.begin(), count, line);
-  line[count++] = "\n";
-  writeParts(StandardErrorFile, {line, count});
+void writeErrorLineParts(const std::string_view* parts, std::size_t count) {
+  std::string_view line[MostLineParts + 1];
+  std::copy_n(parts, count, line);
+  line[count] = "\n";
+  writeParts(StandardErrorFile, {line, count + 1});
 }
 
 void writeReportLine(std::string_view program, std::string_view path,

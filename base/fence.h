@@ -11,27 +11,25 @@
 
 #include <cstddef>
 
+// Whether the build has AddressSanitizer, which alone raises fences; g++
+// and clang each say it in their own way.
 #if defined(__SANITIZE_ADDRESS__)
-#define MORVEX_FENCES 1
+#define MORVEX_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define MORVEX_FENCES 1
+#define MORVEX_ADDRESS_SANITIZER 1
 #endif
 #endif
 
-#ifdef MORVEX_FENCES
+#ifdef MORVEX_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
+constexpr bool HasAddressSanitizer = true;
+#else
+constexpr bool HasAddressSanitizer = false;
 #endif
 
 class Fence {
  public:
-  // Whether fences are raised: in the builds with AddressSanitizer.
-#ifdef MORVEX_FENCES
-  static constexpr bool Active = true;
-#else
-  static constexpr bool Active = false;
-#endif
-
   // Two words: a runaway scan's first word may straddle the fence's start
   // unseen, as the sanitizer checks a word by where it begins, but its
   // second begins inside.
@@ -44,7 +42,7 @@ class Fence {
 
   // Fences the Size bytes from |at|, lifting the fence raised before.
   void raise([[maybe_unused]] const void* at) {
-#ifdef MORVEX_FENCES
+#ifdef MORVEX_ADDRESS_SANITIZER
     lift();
     at_ = at;
     ASAN_POISON_MEMORY_REGION(at, Size);
@@ -52,7 +50,7 @@ class Fence {
   }
 
   void lift() {
-#ifdef MORVEX_FENCES
+#ifdef MORVEX_ADDRESS_SANITIZER
     if (at_) {
       ASAN_UNPOISON_MEMORY_REGION(at_, Size);
       at_ = nullptr;
@@ -61,7 +59,7 @@ class Fence {
   }
 
  private:
-#ifdef MORVEX_FENCES
+#ifdef MORVEX_ADDRESS_SANITIZER
   const void* at_ = nullptr;
 #endif
 };

@@ -226,6 +226,8 @@ int dispatch(int argc, char** argv) {
     writeReportLine(program, path, error.message);
     return ExitReported;
   } catch (const std::bad_alloc&) {
+    // Wherever memory runs out, it is reported here: no site below turns
+    // it into a message of its own.
     writeReportLine(program, path, AllocationFailure);
     return ExitReported;
   }

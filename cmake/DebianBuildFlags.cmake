@@ -55,3 +55,9 @@ endforeach()
 # it and reads generated headers from it: its path would reach the debug
 # information, and through it the build ID that stays after stripping.
 add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+# Where the flags ask for link-time optimisation (Ubuntu's add -flto=auto),
+# the linker compiles the code once more, in the build directory and
+# without the maps given to the compiler before: both paths would reach the
+# build ID, so the link gets the two maps as well.
+add_link_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                 -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)

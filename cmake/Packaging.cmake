@@ -9,13 +9,19 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/morvex.1
 
 # The shells' completions, each where that shell looks by itself: bash's
 # loader finds a file by the command's name, zsh its function on fpath.
-# Debian's zsh searches vendor-completions; zsh built elsewhere searches
-# site-functions under its own prefix.
-set(MORVEX_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
-    CACHE STRING "Where the zsh completion _morvex is installed")
 install(FILES completion/morvex.bash RENAME morvex
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES completion/_morvex DESTINATION ${MORVEX_ZSH_COMPLETION_DIR})
+# Debian's zsh keeps /usr/share/zsh/vendor-completions for its packages and
+# searches site-functions under /usr/local, as a zsh built elsewhere does
+# under its own prefix. The prefix is known only when installing (cmake
+# --install --prefix, CPack's /usr), so the choice is made then.
+install(CODE "
+  set(zshDirectory \"${CMAKE_INSTALL_DATADIR}/zsh/site-functions\")
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zshDirectory \"${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions\")
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${zshDirectory}\"
+       TYPE FILE FILES \"${PROJECT_SOURCE_DIR}/completion/_morvex\")")
 
 # Whoever builds the package answers for it; the default is a placeholder
 # address that passes lintian's checks but reaches nobody.

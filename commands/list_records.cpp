@@ -10,9 +10,9 @@
 
 #include "base/error_message.h"
 #include "pdb/database_header.h"
-#include "pdb/field_readers.h"
 #include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
+#include "pdb/record_readers.h"
 
 namespace {
 
@@ -128,7 +128,9 @@ inline char* putHead(char* p, const RecordEntry& entry,
   return p + 11 + columns.length;
 }
 
-// "2031/15/31 " and "[x] 127 " with room for the fixed copies.
+// Room for "2031/15/31 " and "[x] 127 " (11 and 8 bytes) and a whole fixed
+// four-byte copy of a number beyond them: 15, rounded up to 16, and 12. The
+// copies reach 12 and 8 bytes in fact.
 constexpr std::size_t DateRoom = 16;
 constexpr std::size_t StatusRoom = 12;
 
@@ -165,11 +167,10 @@ static_assert(ListingLineOverhead ==
               HeadRoom + std::string_view("2031/15/31 ").size() +
                   std::string_view("[x] 127 ").size() + NoteMarker.size() + 1);
 
-// The summaries, each written once over either reader of the record: the
-// window's, when its bytes lie whole in the reader's buffer, or the
-// stream's. The loop below passes the window's reader only records that
-// hold at least NumbersSize bytes, with room for the record's bytes and
-// SummaryRoom more.
+// The summaries, each written once over either reader of the record (see
+// RecordReaders): NumbersSize is what a summary reads of numbers, whatever
+// the record holds, and SummaryRoom what it writes besides the record's
+// texts.
 
 struct MemoSummary {
   static constexpr std::size_t NumbersSize = 0;
@@ -220,53 +221,28 @@ struct AddressSummary {
   }
 };
 
+// The line of one record; one without data shows only its head.
 template <typename Summary, typename Reader>
-void writeLine(Reader& record, const RecordEntry& entry,
-               const CategoryColumns& columns) {
+void writeListingLine(Reader& record, bool hasData, const RecordEntry& entry,
+                      const CategoryColumns& columns) {
   record.commit(putHead(record.reserve(HeadRoom), entry, columns));
-  Summary::write(record);
+  if (hasData) {
+    Summary::write(record);
+  }
   record.put('\n');
 }
 
-// The lines of every record, the summary's texts ending where the record's
-// data ends.
+// The lines of every record, each flushed as soon as it is written: the
+// host shows them as they come.
 template <typename Summary>
-void writeLines(InputFile& file, const RecordIndex& index,
-                const CategoryColumns& columns, OutputFile& out) {
-  // A line written in place holds the head, the record's bytes at most,
-  // what its summary adds, the newline, and the slack that the last word
-  // copied may cover; a record as long as the output buffer goes through
-  // the stream instead.
-  constexpr std::size_t LineRoom =
-      HeadRoom + Summary::SummaryRoom + 1 + WordSlack;
-  static_assert(LineRoom < OutputFile::BufferSize);
-  RecordBounds bounds(index, file.size());
-  InputFile::Window window = file.window();
+void writeListingLines(InputFile& file, const RecordIndex& index,
+                       const CategoryColumns& columns, OutputFile& out) {
+  RecordReaders<Summary::NumbersSize, HeadRoom + Summary::SummaryRoom + 1>
+      records(file, index, out);
   for (std::size_t i = 0; i < index.size(); ++i) {
-    std::uint64_t offset = index[i].offset();
-    std::uint64_t end = bounds.dataEnd(i);
-    if (offset >= end) {
-      char* p = putHead(out.reserve(HeadRoom + 1), index[i], columns);
-      *p++ = '\n';
-      out.commit(p);
-      out.flush();
-      continue;
-    }
-    std::uint64_t size = end - offset;
-    const unsigned char* data = window.slice(offset, end);
-    if (data && size >= Summary::NumbersSize &&
-        size <= OutputFile::BufferSize - LineRoom) {
-      WindowReader record(data, static_cast<std::size_t>(size),
-                          out.reserve(LineRoom + size));
-      writeLine<Summary>(record, index[i], columns);
-      out.commit(record.written());
-    } else {
-      file.seek(offset);
-      StreamReader record(file, out, end);
-      writeLine<Summary>(record, index[i], columns);
-      // The stream may have read another block.
-      window = file.window();
-    }
+    records.visit(i, [&](auto& record, bool hasData) {
+      writeListingLine<Summary>(record, hasData, index[i], columns);
+    });
     out.flush();
   }
 }
@@ -282,13 +258,13 @@ void listRecords(InputFile& file, OutputFile& out) {
   CategoryColumns columns = makeColumns(readCategoryLabels(file, index.size()));
   switch (kind) {
     case DatabaseKind::Memo:
-      writeLines<MemoSummary>(file, index, columns, out);
+      writeListingLines<MemoSummary>(file, index, columns, out);
       break;
     case DatabaseKind::ToDo:
-      writeLines<ToDoSummary>(file, index, columns, out);
+      writeListingLines<ToDoSummary>(file, index, columns, out);
       break;
     case DatabaseKind::Address:
-      writeLines<AddressSummary>(file, index, columns, out);
+      writeListingLines<AddressSummary>(file, index, columns, out);
       break;
     case DatabaseKind::Unsupported:
       break;

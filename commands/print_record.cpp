@@ -6,9 +6,9 @@
 
 #include "base/error_message.h"
 #include "pdb/database_header.h"
-#include "pdb/field_readers.h"
 #include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
+#include "pdb/record_readers.h"
 
 namespace {
 
@@ -62,10 +62,11 @@ static_assert(RecordTextOverhead ==
 void writeToDo(InputFile& file, OutputFile& out) {
   readWord(file);  // The due date is not part of the text.
   file.getByte();  // Nor is the priority; a missing one is no error.
+  StreamReader record(file, out);
   out.put('[');
-  copyString(file, out);
+  copyString(record);
   out.put(']');
-  copyString(file, out);
+  copyString(record);
 }
 
 void writeAddress(InputFile& file, OutputFile& out) {
@@ -111,9 +112,11 @@ void printRecord(InputFile& file, std::uint32_t uniqueID, OutputFile& out) {
   }
   file.seek(record.offset);
   switch (kind) {
-    case DatabaseKind::Memo:
-      copyString(file, out);
+    case DatabaseKind::Memo: {
+      StreamReader record(file, out);
+      copyString(record);
       break;
+    }
     case DatabaseKind::ToDo:
       writeToDo(file, out);
       break;

@@ -1,6 +1,8 @@
 // Writes the sample databases MemoDB.pdb, ToDoDB.pdb and AddressDB.pdb into
-// the directory given as the only argument. The texts are kept here in
-// UTF-8 and converted to Shift_JIS, as the handheld stores them.
+// the directory given as the only argument, and those of a Western
+// handheld, MemoDB.pdb and AddressDB.pdb, into its subdirectory western.
+// The texts are kept here in UTF-8 and converted to the handheld's
+// encoding: Shift_JIS for the Japanese one, cp1252 for the Western one.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -76,6 +78,45 @@ PdbDatabase addresses() {
           }};
 }
 
+// A French handheld's: accented letters, and the bullet and euro sign that
+// cp1252 has and Shift_JIS does not.
+PdbDatabase westernMemos() {
+  return {"MemoDB",
+          {cp1252("Non classé"), "Bureau", "Personnel"},
+          {
+              {DirtyMark | 2, 0x3001,
+               memoData(cp1252("Courses\n• lait, œufs\n• pain complet"))},
+              {DirtyMark | 1, 0x3002,
+               memoData(cp1252("Réunion du comité\n• budget : 1 200 €\n"
+                               "• café à 10 h"))},
+          }};
+}
+
+// A street on two lines, as a handheld allows, and a note.
+PdbDatabase westernAddresses() {
+  AddressCard dupre{phoneLabels({WorkPhone, EmailPhone}),
+                    {{FamilyName, cp1252("Dupré")},
+                     {GivenName, cp1252("Hélène")},
+                     {Company, cp1252("Café Lumière")},
+                     {Phone1, "01 23 45 67 89"},
+                     {Phone2, "helene@example.fr"},
+                     {Street, cp1252("12, rue des Écoles\nBâtiment B")},
+                     {City, "Paris"},
+                     {PostalCode, "75005"},
+                     {Country, "France"},
+                     {Note, cp1252("Préfère être appelée\naprès 18 h")}}};
+  AddressCard muller{phoneLabels({MainPhone}),
+                     {{Company, cp1252("Bäckerei Müller")},
+                      {Phone1, "+49 30 1234567"},
+                      {City, "Berlin"}}};
+  return {"AddressDB",
+          {cp1252("Non classé"), "Bureau", "Personnel"},
+          {
+              {DirtyMark | 1, 0x4001, addressData(dupre)},
+              {DirtyMark, 0x4002, addressData(muller)},
+          }};
+}
+
 void save(const std::filesystem::path& directory, const PdbDatabase& database) {
   saveFile(directory / (database.name + ".pdb"), buildPdb(database));
 }
@@ -91,6 +132,10 @@ int main(int argc, char** argv) {
     save(argv[1], memos());
     save(argv[1], toDos());
     save(argv[1], addresses());
+    std::filesystem::path western = std::filesystem::path(argv[1]) / "western";
+    std::filesystem::create_directories(western);
+    save(western, westernMemos());
+    save(western, westernAddresses());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "generate_examples: %s\n", error.what());
     return 1;

@@ -1,8 +1,5 @@
-// The number readers and the text copiers.
+// The number readers beyond the buffer.
 #include "pdb/field_readers.h"
-
-#include <algorithm>
-#include <cstring>
 
 #include "base/error_message.h"
 
@@ -13,10 +10,6 @@ void readExactly(InputFile& file, unsigned char* bytes, std::size_t count) {
     throw UnexpectedEOF();
   }
 }
-
-// A text longer than this is searched with memchr, which runs through it
-// many times faster.
-constexpr std::size_t LongText = 64;
 
 }  // namespace
 
@@ -39,44 +32,3 @@ std::uint32_t readLongFromFile(InputFile& file) {
   readExactly(file, b, sizeof b);
   return decodeLong(b);
 }
-
-// The bytes go from the reader's buffer straight into the writer's, so a
-// text of any length streams at memory speed and is never held anywhere.
-template <int Stop>
-int copyFromFile(InputFile& file, OutputFile* sink, std::uint64_t textEnd) {
-  for (;;) {
-    std::span<const unsigned char> span = file.buffered(textEnd);
-    if (span.empty()) {
-      return InputFile::EndOfFile;
-    }
-    std::size_t size = span.size();
-    std::size_t end;
-    if (!sink) {
-      end = scanText<Stop>(span.data(), size, nullptr);
-    } else if (Stop == NoStop && size > LongText) {
-      // Most likely a memo, as long as the file: it goes out in whole
-      // spans, which the writer may hand on without a copy.
-      const void* nul = std::memchr(span.data(), 0, size);
-      end = nul ? static_cast<std::size_t>(
-                      static_cast<const unsigned char*>(nul) - span.data())
-                : size;
-      sink->write(reinterpret_cast<const char*>(span.data()), end);
-    } else {
-      std::span<char> free = sink->reserveAll();
-      size = std::min(size, free.size());
-      end = scanText<Stop>(span.data(), size, free.data());
-      sink->commit(free.data() + end);
-    }
-    if (end < size) {
-      int terminator = span[end];
-      file.consume(end + 1);
-      return terminator;
-    }
-    file.consume(end);
-  }
-}
-
-template int copyFromFile<NoStop>(InputFile&, OutputFile*, std::uint64_t);
-template int copyFromFile<ReadingSeparator>(InputFile&, OutputFile*,
-                                            std::uint64_t);
-template int copyFromFile<'\n'>(InputFile&, OutputFile*, std::uint64_t);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "base/error_message.h"
 #include "pdb/database_header.h"
@@ -41,11 +40,7 @@ RecordIndex readRecordIndex(InputFile& file) {
   // buffer on the way.
   static_assert(sizeof(RecordEntry) == EntrySize);
   std::size_t length = count * sizeof(RecordEntry);
-  try {
-    index.memory_ = PageBuffer(IndexInPage + length, true);
-  } catch (const std::bad_alloc&) {
-    throw ErrorMessage(AllocationFailure);
-  }
+  index.memory_ = PageBuffer(IndexInPage + length, true);
   unsigned char* entries = index.memory_.get() + IndexInPage;
   if (file.read(entries, length) != length) {
     throw UnexpectedEOF();
@@ -62,6 +57,11 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   if (file.size() < IndexOffset + count * sizeof(RecordEntry)) {
     throw UnexpectedEOF();
   }
+  // An ID beyond 24 bits matches no entry. Reading the index all the same
+  // would fail only where it is cut, and the size has just told that.
+  if (uniqueID > UniqueIDMask) {
+    return {};
+  }
   // The whole index in memory of its own would cost one fresh page for
   // every 512 entries, which is most of what looking up a record costs;
   // a chunk on the stack is read again and again instead.
@@ -77,9 +77,6 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   const unsigned char mask[4] = {0, 0xFF, 0xFF, 0xFF};
   const std::uint32_t wanted = rawLong(key);
   const std::uint32_t idBytes = rawLong(mask);
-  // An ID beyond 24 bits matches no entry; the index is read all the same,
-  // so that a damaged one fails as it does for any ID that no entry has.
-  const bool matchable = uniqueID <= UniqueIDMask;
   FoundRecord record;
   for (std::size_t start = 0; start < count; start += ChunkEntries) {
     std::size_t n = std::min(ChunkEntries, count - start);
@@ -88,7 +85,7 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
       throw UnexpectedEOF();
     }
     for (std::size_t i = 0; i < n; ++i) {
-      if ((rawLong(entries[i].bytes + 4) & idBytes) != wanted || !matchable) {
+      if ((rawLong(entries[i].bytes + 4) & idBytes) != wanted) {
         continue;
       }
       record.found = true;

@@ -50,8 +50,8 @@ class RecordIndex {
 };
 
 // Seeks to the record count and reads every entry. Raises UnexpectedEOF
-// when the file ends inside them, and ErrorMessage "memory allocation
-// error." when the index cannot be allocated.
+// when the file ends inside them, and std::bad_alloc when the index cannot
+// be allocated.
 RecordIndex readRecordIndex(InputFile& file);
 
 // The entry that the record output shows.
@@ -64,14 +64,16 @@ struct FoundRecord {
 };
 
 // Seeks to the record count and reads the entries, a few pages at a time,
-// up to the first one whose unique ID is |uniqueID|. Raises UnexpectedEOF
+// up to the first one whose unique ID is |uniqueID|; none for an ID beyond
+// 24 bits, for which no entry is read. Raises UnexpectedEOF
 // when the file ends inside the index, after that entry too.
 FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
 
 // Where the listing takes each record's data from. Texts in the file run to
 // their NUL whatever the next offset, so a crafted index could show one long
 // text once per entry; here every record's data is its own stretch of the
-// file, and the listing writes at most the file's size besides its heads.
+// file, and the listing writes at most the file's size besides what each
+// line adds of its own.
 class RecordBounds {
  public:
   // Keeps a reference to |index|. An index whose offsets are not in

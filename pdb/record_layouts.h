@@ -1,6 +1,6 @@
 // The pieces of the three record layouts: the to-do due date, priority byte
 // and note, and the address head and its walk over the stored fields. The
-// rules that read are templates over either reader of field_readers.h.
+// rules that read are templates over either reader of record_readers.h.
 //
 // Records carry no length: every field is found by its order and every text
 // by its terminator, or by the text end that the reader was given.
@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "base/input_file.h"
-#include "pdb/field_readers.h"
+#include "pdb/record_readers.h"
 
 // To-do records: due-date word, priority byte, description, note.
 
@@ -43,7 +43,7 @@ inline Priority decodePriority(std::uint8_t byte) {
 // the first line of its description. Consumes the rest of the description
 // and looks at the note's first byte without consuming it.
 template <typename Reader>
-[[gnu::always_inline]] inline bool hasNote(Reader& reader, int firstLineEnd) {
+MORVEX_ALWAYS_INLINE bool hasNote(Reader& reader, int firstLineEnd) {
   if (firstLineEnd == InputFile::EndOfFile) {
     return false;
   }
@@ -73,7 +73,7 @@ constexpr std::size_t AddressHeadSize = 9;
 
 // Reads the nine bytes before the texts; the company offset is not used.
 template <typename Reader>
-[[gnu::always_inline]] inline AddressHead readAddressHead(Reader& reader) {
+MORVEX_ALWAYS_INLINE AddressHead readAddressHead(Reader& reader) {
   AddressHead head;
   head.phoneLabels = reader.readLong();
   head.fieldFlags = reader.readLong();

@@ -1,10 +1,10 @@
 // The scan of a text in memory for its terminator, for both readers of
-// field_readers.h: the stream's spans of the reader's buffer and the records
+// record_readers.h: the stream's spans of the reader's buffer and the records
 // that lie whole in it.
 //
-// The texts are scanned eight bytes at a time: most are a few words long,
-// shorter than what a call to memchr costs to set up, and one scan finds
-// the NUL and the stop byte together.
+// The texts are scanned a word of eight bytes at a time: most are a few
+// words long, shorter than what a call to memchr costs to set up, and one
+// scan finds the NUL and the stop byte together.
 #ifndef MORVEX_PDB_TEXT_SCAN_H_
 #define MORVEX_PDB_TEXT_SCAN_H_
 
@@ -18,6 +18,11 @@
 // A stop byte for the scans that is never equal to a byte or to EndOfFile:
 // the text ends at its NUL alone.
 constexpr int NoStop = -2;
+
+// The bytes of one step of the scan, which may read and write as many past
+// the last byte it needs: the buffers' slack covers them.
+constexpr std::size_t ScanWidth = sizeof(std::uint64_t);
+static_assert(WordSlack >= ScanWidth);
 
 constexpr std::uint64_t LowBits = 0x0101010101010101;
 constexpr std::uint64_t HighBits = 0x8080808080808080;
@@ -44,6 +49,7 @@ std::uint64_t terminatorBytes(std::uint64_t word) {
   if constexpr (Stop == NoStop) {
     return bytesBelow(word, 1);
   } else if constexpr (Stop == 1) {
+    // The reading separator is 0x01: with the NUL, the bytes below 2.
     return bytesBelow(word, 2);
   } else {
     return bytesBelow(word, 1) | bytesBelow(word ^ LowBits * Stop, 1);
@@ -59,17 +65,17 @@ std::uint64_t terminatorBytes(std::uint64_t word) {
 template <int Stop>
 inline std::size_t scanText(const unsigned char* from, std::size_t size,
                             char* to) {
-  for (std::size_t i = 0;; i += 8) {
+  for (std::size_t i = 0;; i += ScanWidth) {
     std::uint64_t word = loadLittleEndian(from + i);
     if (to) {
-      std::memcpy(to + i, from + i, 8);
+      std::memcpy(to + i, from + i, ScanWidth);
     }
     if (std::uint64_t flags = terminatorBytes<Stop>(word)) {
       std::size_t end =
           i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
       return end < size ? end : size;
     }
-    if (i + 8 >= size) {
+    if (i + ScanWidth >= size) {
       return size;
     }
   }

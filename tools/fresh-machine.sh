@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Tries the repository's last commit as a newcomer would on a fresh Debian:
-# makes a minimal Debian of SUITE in a chroot, clones the commit into it,
-# runs the README's two commands as the README writes them, then builds and
-# installs the package with the one set-up command the README names for it
-# and runs the clang, release, asan and windows workflows, the whole suite
-# with every check (lintian on the package included) and a short fuzz run.
-# It ends with one line: the verdict and how long each step took.
+# Tries the repository's last commit as a newcomer would on a fresh Debian
+# or Ubuntu: makes a minimal system of SUITE in a chroot, clones the commit
+# into it, runs the README's two commands as the README writes them, then
+# builds and installs the package with the one set-up command the README
+# names for it and runs the clang, release, asan and windows workflows, the
+# whole suite with every check (lintian on the package included) and a
+# short fuzz run. It ends with one line: the verdict and how long each step
+# took.
 #
 #   tools/fresh-machine.sh [--keep] SUITE [DIR]
 #
-# SUITE is a Debian suite (bookworm, trixie, ...). Run as root, with
-# debootstrap installed; the chroot is made in DIR, which must be empty or
-# new (by default a new directory in /var/tmp), from the mirror that apt
-# uses here, and removed at the end unless --keep is given. The whole log
-# goes to DIR.log. Changes not committed are not tried.
-# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL pass into the chroot
-# when set.
+# SUITE is a Debian suite (bookworm, trixie, ...) or an Ubuntu LTS (jammy,
+# noble). Run as root, with debootstrap installed; the chroot is made in
+# DIR, which must be empty or new (by default a new directory in /var/tmp),
+# from the mirror that apt uses here, and removed at the end unless --keep
+# is given; for Ubuntu, from the Ubuntu archive beside that mirror or the
+# one that UBUNTU_MIRROR names. The whole log goes to DIR.log. Changes not
+# committed are not tried. CMAKE_BUILD_PARALLEL_LEVEL and
+# CTEST_PARALLEL_LEVEL pass into the chroot when set.
 set -euo pipefail
 # Read whole before it runs, so that a checkout during the run cannot
 # change what the rest of it does.
@@ -58,6 +60,33 @@ sources() {
 mirror=$(sources | grep -m1 '/debian/*$') || mirror=http://deb.debian.org/debian
 security=$(sources | grep -m1 '/debian-security/*$') ||
   security=http://deb.debian.org/debian-security
+ubuntu=false
+bootstrap=(debootstrap --variant=minbase)
+script=()
+case $suite in
+  jammy | noble)
+    # Many mirrors of Debian keep Ubuntu's archive beside it, security
+    # updates included; UBUNTU_MIRROR names another. wget comes with
+    # debootstrap.
+    mirror=${mirror%/}
+    mirror=${UBUNTU_MIRROR:-${mirror%/debian}/ubuntu}
+    wget -q --spider "$mirror/dists/$suite/Release" || {
+      echo "$me: no $suite at $mirror; set UBUNTU_MIRROR to an Ubuntu mirror" >&2
+      exit 2
+    }
+    security=$mirror
+    ubuntu=true
+    # Debian has no keyring of Ubuntu's archive, so debootstrap cannot check
+    # what it fetches: it is told to go on without, rather than warn. From
+    # then on apt in the chroot checks every download against the keyring
+    # of the ubuntu-keyring package, which the first fetch brought in; a run
+    # tries the build, it vouches for no system. A debootstrap older than
+    # the release makes it with the script that all Ubuntu releases share.
+    bootstrap+=(--no-check-gpg)
+    [[ -e /usr/share/debootstrap/scripts/$suite ]] ||
+      script=(/usr/share/debootstrap/scripts/gutsy)
+    ;;
+esac
 
 mounted=()
 cleanup() {
@@ -146,7 +175,7 @@ second=$(readme_command 2)
 begun=$SECONDS
 commit=$(git -C "$repo" rev-parse --short HEAD)
 echo "$me: $suite from $mirror, commit $commit, in $root; log: $log" >&2
-step debootstrap debootstrap --variant=minbase "$suite" "$root" "$mirror"
+step debootstrap "${bootstrap[@]}" "$suite" "$root" "$mirror" "${script[@]}"
 step mount mount_all
 # A bare copy of the commit, for the clone the README begins with.
 publish() {
@@ -156,6 +185,15 @@ publish() {
 step publish publish
 step clone in_chroot 'apt-get -q update && apt-get -q install -y git &&
   git clone -q /srv/morvex.git /root/morvex'
+# Ubuntu's GoogleTest and most of the checks' tools are in universe, which
+# Ubuntu's installer enables and debootstrap does not: first the set-up
+# script must say so, then universe is enabled as it tells.
+if $ubuntu; then
+  step universe in_chroot '! tools/install-build-deps.sh 2>/tmp/said &&
+    cat /tmp/said && grep -q "universe" /tmp/said &&
+    sed -i "s/ main\$/ main universe/" /etc/apt/sources.list &&
+    apt-get -q update'
+fi
 step readme-1 in_chroot "$first"
 step readme-2 in_chroot "$second"
 step package in_chroot 'tools/install-build-deps.sh --package &&

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian or Ubuntu packages that building morvex and running its
 # tests need, only those that are missing, with apt-get as root or through
-# sudo; then checks that CMake is new enough for the presets.
+# sudo (without either, it prints the command for root to run); then checks
+# that CMake is new enough for the presets.
 #
 #   tools/install-build-deps.sh [--package] [--clang] [--windows] [--checks]
 #                               [--bench]
@@ -58,19 +59,40 @@ then
     esac
   done
   if [ -n "$missing" ]; then
+    install="apt-get -q install -y --no-install-recommends$missing"
     if [ "$(id -u)" -eq 0 ]; then
       as_root=
     elif command -v sudo >/dev/null 2>&1; then
       as_root=sudo
     else
       echo "$me: not root and no sudo; as root, run:" >&2
-      echo "  apt-get update && apt-get install$missing" >&2
+      echo "  apt-get update && $install" >&2
       exit 1
     fi
     echo "$me: installing$missing"
     $as_root apt-get -q update
-    $as_root env DEBIAN_FRONTEND=noninteractive \
-      apt-get -q install -y --no-install-recommends $missing
+    # apt's own word for a package that no source offers is a bare "Unable
+    # to locate package"; on Ubuntu it means the universe component, where
+    # GoogleTest and most of the checks' tools are, is not enabled.
+    unknown=
+    for package in $missing; do
+      [ -n "$(apt-cache policy "$package" 2>/dev/null)" ] ||
+        unknown="$unknown $package"
+    done
+    if [ -n "$unknown" ]; then
+      echo "$me: apt finds no package$unknown in its sources." >&2
+      if grep -qs '^ID=ubuntu' /etc/os-release; then
+        cat >&2 <<END
+On Ubuntu they are in the universe component: add "universe" to the
+Components line of /etc/apt/sources.list.d/ubuntu.sources (or to the
+"deb" lines of /etc/apt/sources.list), or run "add-apt-repository
+universe" where software-properties-common is installed, then run this
+script again.
+END
+      fi
+      exit 1
+    fi
+    $as_root env DEBIAN_FRONTEND=noninteractive $install
   fi
 else
   echo "$me: no apt-get here; install these (Debian's names) otherwise:" >&2

@@ -1,10 +1,15 @@
 // The listing, line by line.
 #include "commands/list_records.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "base/output_file.h"
 #include "tests/support/command_runs.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdb_builder.h"
@@ -37,6 +42,45 @@ TEST(ListRecords, TheWorkedExamplesListAsDocumented) {
                 "AddressDB",
                 {{0x92, 0x13aa,
                   addressData(0, 3, {"Example\x01reading", "Entry"})}})));
+}
+
+// The host shows each line as it arrives: through a pipe in packet mode,
+// where each write is a read of its own, every line is one.
+TEST(ListRecords, EachLineGoesOutInAWriteOfItsOwn) {
+  for (const PdbDatabase& database :
+       {fixtures::builtMemos(), fixtures::builtToDos(),
+        fixtures::builtAddresses()}) {
+    SCOPED_TRACE(database.name);
+    const std::string bytes = buildPdb(database);
+    std::vector<std::string> lines;
+    const std::string listing = listBytes(bytes).out;
+    for (std::size_t start = 0; start < listing.size();) {
+      std::size_t end = listing.find('\n', start) + 1;
+      lines.push_back(listing.substr(start, end - start));
+      start = end;
+    }
+    ASSERT_GT(lines.size(), 2u);
+    int fds[2];
+    ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC | O_DIRECT));
+    std::vector<std::string> reads;
+    std::thread reader([&] {
+      // A read shorter than its packet would lose the rest.
+      std::vector<char> packet(1 << 16);
+      ssize_t n;
+      while ((n = ::read(fds[0], packet.data(), packet.size())) > 0) {
+        reads.emplace_back(packet.data(), static_cast<std::size_t>(n));
+      }
+    });
+    {
+      auto file = openBytes(bytes);
+      OutputFile out(fds[1], false);
+      listRecords(*file, out);
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(lines, reads);
+  }
 }
 
 TEST(ListRecords, TheHeadShowsMarksIDAndTheAlignedCategory) {

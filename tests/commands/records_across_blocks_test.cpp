@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "base/input_file.h"
 #include "tests/support/command_runs.h"
 #include "tests/support/pdb_builder.h"
+#include "tests/support/record_reading.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-constexpr std::size_t Block = InputFile::BufferSize;
 
 const std::vector<std::string> Labels = {"Unfiled", "Business", "\x8e\x64"};
 
@@ -42,9 +40,9 @@ Placed placeAcrossBoundaries(const Kind& kind) {
   Placed placed;
   for (std::size_t shift = 0; shift < shifts; ++shift) {
     // The record begins |shift| - 2 bytes before a boundary.
-    std::size_t boundary = (offset / Block + 1) * Block;
+    std::size_t boundary = (offset / ReaderBlock + 1) * ReaderBlock;
     if (boundary - offset < shift + 16) {
-      boundary += Block;
+      boundary += ReaderBlock;
     }
     std::size_t start = boundary + 2 - shift;
     std::string filler(start - offset - 1, 'f');
@@ -83,11 +81,7 @@ TEST(RecordsAcrossBlocks, ListAsTheyDoAlone) {
     std::vector<PdbEntry> entries = readIndex(placed.bytes);
     std::string expected;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::size_t end =
-          i + 1 < entries.size() ? entries[i + 1].offset : placed.bytes.size();
-      PdbRecord alone{
-          entries[i].attributes, entries[i].uniqueID,
-          placed.bytes.substr(entries[i].offset, end - entries[i].offset)};
+      PdbRecord alone = recordAlone(placed.bytes, entries, i);
       expected += listBytes(buildPdb({kind.name, Labels, {alone}})).out;
     }
     CommandResult listed = listBytes(placed.bytes);
@@ -180,7 +174,7 @@ std::string placeAtEnds(const Kind& shape,
   database.records.resize(2 * ends.size() + 1);
   std::size_t offset = firstRecordOffset(database);
   for (std::size_t k = 0; k < ends.size(); ++k) {
-    std::size_t boundary = (offset / Block + 2) * Block;
+    std::size_t boundary = (offset / ReaderBlock + 2) * ReaderBlock;
     std::size_t start = boundary + ends[k] - shape.record.size();
     database.records[2 * k] = {0x40, static_cast<std::uint32_t>(2 * k),
                                fillerText(start - offset)};
@@ -212,20 +206,13 @@ TEST(RecordsAcrossBlocks, EveryShapeListsTheSameOnBothSidesOfTheWindowsEnd) {
     std::vector<PdbEntry> entries = readIndex(placed);
     std::string expected;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      auto bytesOf = [&](std::size_t j) {
-        std::size_t end =
-            j + 1 < entries.size() ? entries[j + 1].offset : placed.size();
-        return PdbRecord{
-            entries[j].attributes, entries[j].uniqueID,
-            placed.substr(entries[j].offset, end - entries[j].offset)};
-      };
       // The lines of the record and the two after it, less those of the
       // two, which end both files alike: a short record among them reads
       // its numbers from the next, as in the placed file.
       auto listFrom = [&](std::size_t first) {
         PdbDatabase alone{shape.name, Labels, {}};
         for (std::size_t j = first; j < entries.size() && j <= i + 2; ++j) {
-          alone.records.push_back(bytesOf(j));
+          alone.records.push_back(recordAlone(placed, entries, j));
         }
         return listBytes(buildPdb(alone));
       };

@@ -12,7 +12,8 @@ TEST(Examples, CommittedSamplesMatchTheGenerator) {
   std::string command =
       std::string(GENERATE_EXAMPLES_BINARY) + " '" + dir.path() + "'";
   ASSERT_EQ(0, std::system(command.c_str()));
-  for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
+  for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb",
+                           "western/MemoDB.pdb", "western/AddressDB.pdb"}) {
     SCOPED_TRACE(name);
     std::string committed = loadFile(std::string(EXAMPLES_DIR) + "/" + name);
     ASSERT_FALSE(committed.empty());

@@ -17,7 +17,8 @@ unset DESTDIR
 
 (cd "$prefix" && find . ! -type d | sort) >"$work/files"
 bash_completion=share/bash-completion/completions/morvex
-zsh_completion=share/zsh/vendor-completions/_morvex
+# Where zsh looks under a prefix other than /usr.
+zsh_completion=share/zsh/site-functions/_morvex
 printf './%s\n' bin/morvex "$bash_completion" share/man/man1/morvex.1 \
   "$zsh_completion" >"$work/expected"
 cmp -s "$work/expected" "$work/files" || {

@@ -61,6 +61,9 @@ TEST(RecordIndex, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
     database.records[last].offset = offset;
     database.records[last + 1].offset = offset;
   }
+  // The entry that ends the third chunk of a search, the next one at
+  // another offset.
+  database.records[0x2FFF].uniqueID = 0xB02FFF;
   std::string bytes = buildPdb(database);
   RecordIndex index = readRecordIndex(*openBytes(bytes));
   ASSERT_EQ(0xFFFFu, index.size());
@@ -77,6 +80,7 @@ TEST(RecordIndex, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
       {0, {true, false, 1000}},
       {0x7F, {true, false, 1000 + 0x0FE}},
       {0x7FFF, {true, true, 1000 + 0xFFFE}},  // The last entry.
+      {0xB02FFF, {true, true, 1000 + 0x2FFE}},
       {0x8000, {false, false, 0}},
       {0x1000000, {false, false, 0}},  // Beyond 24 bits.
   };

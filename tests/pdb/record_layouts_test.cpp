@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error_message.h"
-#include "pdb/field_readers.h"
+#include "pdb/record_readers.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/command_runs.h"
 

@@ -142,6 +142,14 @@ TEST_F(Export, ADatabaseThatCannotBeOpenedWritesNothing) {
   EXPECT_EQ(Tree{}, snapshot(work.path()));
 }
 
+TEST_F(Export, AUIDLongerThanAPathIsRefusedAndWritesNothing) {
+  TempDir work;
+  const std::string path = database("MemoDB.pdb");
+  EXPECT_EQ((Outcome{2, "", "morvex: " + path + ": can't open the file.\n"}),
+            runMorvex({"e", path, std::string(5000, 'a')}, work.path()));
+  EXPECT_EQ(Tree{}, snapshot(work.path()));
+}
+
 TEST_F(Export, AFileThatCannotBeEmptiedOrClosedIsReported) {
   const std::string path = database("MemoDB.pdb");
   // The binary starts with the standard three alone; the loader opens one

@@ -31,9 +31,8 @@ namespace {
 
 // A sanitizer's runtime maps terabytes of shadow memory before main, which
 // no data limit that the tool could run under allows, and its own memory
-// grows with the work it watches. The binary is built as the tests are, and
-// fences are raised exactly in the builds with AddressSanitizer.
-constexpr bool Sanitized = Fence::Active;
+// grows with the work it watches. The binary is built as the tests are.
+constexpr bool Sanitized = HasAddressSanitizer;
 
 // A memo database whose one record is |textSize| bytes of text with neither
 // a NUL nor a line end, written a block at a time.

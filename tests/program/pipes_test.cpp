@@ -136,6 +136,7 @@ TEST(Pipes, ADatabaseThroughAPipeGivesWhatTheFileGives) {
     std::vector<std::string> args;  // The path goes in after the command.
     // When not 0, the first read brings this many bytes alone.
     std::size_t firstPiece = 0;
+    const char* directory = nullptr;  // TMPDIR, when not the copies'.
   } cases[] = {
       {"MemoDB.pdb", {"v"}},
       {"ToDoDB.pdb", {"v"}},
@@ -153,6 +154,9 @@ TEST(Pipes, ADatabaseThroughAPipeGivesWhatTheFileGives) {
       {"MemoDB.pdb", {"v"}, 7},
       {"ToDoDB.pdb", {"p", "2001"}, 7},
       {"AddressDB.pdb", {"e", "13aa"}, 10},
+      // An empty TMPDIR names no directory: the copy goes where it goes
+      // when TMPDIR is unset.
+      {"MemoDB.pdb", {"v"}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.database) + " " + c.args[0] + " " +
@@ -163,8 +167,12 @@ TEST(Pipes, ADatabaseThroughAPipeGivesWhatTheFileGives) {
     args.insert(args.begin() + 1, "database.pdb");
     fromFile.write("database.pdb", example(c.database));
     Outcome expected = runMorvex(args, fromFile.path());
+    RunOptions options = copies.use();
+    if (c.directory) {
+      options.environment = {{"TMPDIR", c.directory}};
+    }
     EXPECT_EQ(expected, runOnFifo(fromPipe, example(c.database), c.args,
-                                  copies.use(), c.firstPiece));
+                                  options, c.firstPiece));
     EXPECT_TRUE(copies.empty()) << "a copy was left behind";
     if (c.args[0] == "e") {
       std::string file = "/" + c.args[1] + ".txt";

@@ -139,9 +139,12 @@ std::string withReading(std::string_view written, std::string_view reading) {
   return std::string(written) + ReadingSeparator + std::string(reading);
 }
 
+namespace {
+
 #ifdef _WIN32
-// Through UTF-16, with the system's tables of code page 932.
-std::string sjis(std::string_view utf8) {
+// Through UTF-16, with the system's tables of the code page.
+std::string fromUTF8(std::string_view utf8, const char* encoding) {
+  const UINT page = std::string_view(encoding) == "SHIFT_JIS" ? 932 : 1252;
   const int size = static_cast<int>(utf8.size());
   std::wstring wide(utf8.size(), L'\0');
   int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
@@ -149,24 +152,25 @@ std::string sjis(std::string_view utf8) {
   std::string out(2 * utf8.size(), '\0');
   BOOL lossy = FALSE;
   int done = length > 0
-                 ? WideCharToMultiByte(932, 0, wide.data(), length, out.data(),
+                 ? WideCharToMultiByte(page, 0, wide.data(), length, out.data(),
                                        2 * size, nullptr, &lossy)
                  : 0;
   if ((done == 0 && size > 0) || lossy) {
-    throw std::runtime_error("cannot convert to Shift_JIS: " +
-                             std::string(utf8));
+    throw std::runtime_error(std::string("cannot convert to ") + encoding +
+                             ": " + std::string(utf8));
   }
   out.resize(static_cast<std::size_t>(done));
   return out;
 }
 #else
-std::string sjis(std::string_view utf8) {
-  iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+std::string fromUTF8(std::string_view utf8, const char* encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("no UTF-8 to Shift_JIS conversion");
+    throw std::runtime_error(std::string("no UTF-8 to ") + encoding +
+                             " conversion");
   }
   std::string in(utf8);
-  // No character takes more bytes in Shift_JIS than in UTF-8.
+  // No character takes more bytes in Shift_JIS or cp1252 than in UTF-8.
   std::string out(in.size(), '\0');
   char* from = in.data();
   std::size_t fromLeft = in.size();
@@ -175,12 +179,19 @@ std::string sjis(std::string_view utf8) {
   std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error("cannot convert to Shift_JIS: " + in);
+    throw std::runtime_error(std::string("cannot convert to ") + encoding +
+                             ": " + in);
   }
   out.resize(out.size() - toLeft);
   return out;
 }
 #endif
+
+}  // namespace
+
+std::string sjis(std::string_view utf8) { return fromUTF8(utf8, "SHIFT_JIS"); }
+
+std::string cp1252(std::string_view utf8) { return fromUTF8(utf8, "CP1252"); }
 
 std::uint16_t dueDate(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1904) << 9 | month << 5 | day);

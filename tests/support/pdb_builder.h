@@ -171,6 +171,9 @@ std::string withReading(std::string_view written, std::string_view reading);
 // UTF-8 converted to Shift_JIS, as the handheld stores Japanese text;
 // std::runtime_error for a character that Shift_JIS lacks.
 std::string sjis(std::string_view utf8);
+// UTF-8 converted to cp1252, as a Western handheld stores its texts; the
+// same error for a character that cp1252 lacks.
+std::string cp1252(std::string_view utf8);
 
 // A due-date word.
 std::uint16_t dueDate(int year, int month, int day);

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "base/input_file.h"
 #include "tests/support/command_runs.h"
 #include "tests/support/file_io.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/output_invariants.h"
 #include "tests/support/pdb_builder.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/record_reading.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,19 +34,6 @@ using namespace pdb_layout;
 // are prime so that the sample falls on every part of a file.
 constexpr std::size_t CutStride = 97;
 constexpr std::size_t DamageStride = 397;
-
-// Where the bytes of entry |i| end: at the next offset above its own, or at
-// the end of the file.
-std::size_t recordEnd(const std::vector<PdbEntry>& entries, std::size_t i,
-                      std::size_t fileSize) {
-  std::size_t end = std::max<std::size_t>(entries[i].offset, fileSize);
-  for (const PdbEntry& other : entries) {
-    if (other.offset > entries[i].offset) {
-      end = std::min<std::size_t>(end, other.offset);
-    }
-  }
-  return end;
-}
 
 std::string hex(std::uint32_t value) {
   char text[16];
@@ -277,9 +264,8 @@ class Sweeper {
   std::size_t cases_ = 0;
 };
 
-// The end of the reader's first block, where a number or a text may be split
-// between two reads whatever was read before.
-constexpr std::size_t ReaderBufferSize = InputFile::BufferSize;
+// Around the end of the reader's first block, a number or a text may be
+// split between two reads whatever was read before.
 constexpr std::size_t EdgeWindow = 24;
 
 // A database of each kind whose first record fills the file up to just
@@ -289,7 +275,7 @@ std::vector<Fixture> largeFixtures() {
   auto build = [](const char* name, auto filler, std::string second) {
     PdbDatabase database{name, {"Unfiled"}, {{}, {}, {}}};
     std::size_t first = firstRecordOffset(database);
-    database.records = {{0, 1, filler(ReaderBufferSize - 3 - first)},
+    database.records = {{0, 1, filler(ReaderBlock - 3 - first)},
                         {0, 2, std::move(second)},
                         {0, 3, filler(64)}};
     return fixture(std::string("large ") + name, buildPdb(database));
@@ -332,10 +318,9 @@ TEST(Sweep, EveryOneByteDamageEndsCleanly) {
 
 TEST(Sweep, CutsAndDamageWhereTheReadersBufferEndsEndCleanly) {
   for (const Fixture& f : largeFixtures()) {
-    ASSERT_GT(f.bytes.size(), ReaderBufferSize + EdgeWindow) << f.name;
+    ASSERT_GT(f.bytes.size(), ReaderBlock + EdgeWindow) << f.name;
     Sweeper sweeper(f, CutStride);
-    sweeper.cuts(ReaderBufferSize - EdgeWindow, ReaderBufferSize + EdgeWindow);
-    sweeper.damageBytes(ReaderBufferSize - EdgeWindow,
-                        ReaderBufferSize + EdgeWindow);
+    sweeper.cuts(ReaderBlock - EdgeWindow, ReaderBlock + EdgeWindow);
+    sweeper.damageBytes(ReaderBlock - EdgeWindow, ReaderBlock + EdgeWindow);
   }
 }
