@@ -25,8 +25,8 @@ int _dowildcard = 0;
 
 namespace {
 
-// Windows has signals for no write, so a write is made once; the most that
-// one call of the runtime takes.
+// The most that one read or write is asked for: the calls count in 32 bits.
+// Callers go on with the rest, as after any short count.
 constexpr std::size_t MostPerCall = 1u << 30;
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
