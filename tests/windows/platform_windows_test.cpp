@@ -55,15 +55,16 @@ class ScratchFile {
   std::string path_;
 };
 
-// The names of the copies that openTemporaryFile makes, there now.
-std::set<std::string> temporaryCopies() {
+// The names of the files in |folder| now.
+std::set<std::string> filesIn(const std::string& folder) {
   std::set<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE search =
-      FindFirstFileA((temporaryFolder() + "mvx*.tmp").c_str(), &found);
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      names.insert(found.cFileName);
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        names.insert(found.cFileName);
+      }
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
@@ -155,24 +156,30 @@ TEST(WindowsPlatform, PipesAreStreamsNeverTakenForAnotherFile) {
 }
 
 TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
-  const std::set<std::string> before = temporaryCopies();
+  // A folder of this test's own as the user's temporary folder, which TMP
+  // names, away from the other tests' files.
+  const std::string folder = temporaryFolder() + "morvex-tmp-" +
+                             std::to_string(GetCurrentProcessId()) + "\\";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  char saved[MAX_PATH + 1];
+  const DWORD savedLength = GetEnvironmentVariableA("TMP", saved, sizeof saved);
+  SetEnvironmentVariableA("TMP", folder.c_str());
   char scratch[TemporaryFileScratch];
   int copy = openTemporaryFile(scratch);
+  SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
   ASSERT_GE(copy, 0);
-  std::set<std::string> during = temporaryCopies();
-  ASSERT_EQ(before.size() + 1, during.size());
-  for (const std::string& name : before) {
-    during.erase(name);
-  }
+  std::set<std::string> during = filesIn(folder);
+  ASSERT_EQ(1u, during.size());
   // Nobody else can open it while it is there.
-  std::string path = temporaryFolder() + *during.begin();
+  std::string path = folder + *during.begin();
   EXPECT_EQ(-1, openDatabase(path.c_str()));
   ASSERT_TRUE(writeAll(copy, "a\nb", 3));
   char got[4];
   EXPECT_EQ(3, readAt(copy, got, sizeof got, 0));
   EXPECT_EQ("a\nb", std::string(got, 3));
   ASSERT_TRUE(closeFile(copy));
-  EXPECT_EQ(before, temporaryCopies());
+  EXPECT_TRUE(filesIn(folder).empty());
+  RemoveDirectoryA(folder.c_str());
 }
 
 TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
