@@ -81,6 +81,8 @@ bool fileStatus(int fd, FileStatus& status) {
       if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
         return false;
       }
+      // NTFS's IDs fit in the low 64 bits of the 128; ReFS's may not, and
+      // two of its files could then be taken for one, and refused.
       std::uint64_t index;
       static_assert(sizeof id.FileId.Identifier >= sizeof index);
       std::memcpy(&index, id.FileId.Identifier, sizeof index);
