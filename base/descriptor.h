@@ -2,16 +2,16 @@
 #ifndef MORVEX_BASE_DESCRIPTOR_H_
 #define MORVEX_BASE_DESCRIPTOR_H_
 
-#include <unistd.h>
-
 #include <utility>
+
+#include "base/platform.h"
 
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
     if (fd_ >= 0) {
-      ::close(fd_);
+      closeFile(fd_);
     }
   }
   Descriptor(const Descriptor&) = delete;
@@ -28,7 +28,7 @@ class Descriptor {
 
   // Closes it now; false when the system reports a failure, as it may for
   // a write that it deferred.
-  bool close() { return ::close(release()) == 0; }
+  bool close() { return closeFile(release()); }
 
  private:
   int fd_;

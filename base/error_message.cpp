@@ -2,11 +2,9 @@
 // out.
 #include "base/error_message.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
-#include "base/output_file.h"
+#include "base/error_line.h"
 
 namespace {
 
@@ -21,8 +19,7 @@ struct {
 
 [[noreturn]] void terminateOutOfMemory() {
   if (!std::current_exception()) {
-    writeLine(STDERR_FILENO, {lastResort.program, ": ", lastResort.path, ": ",
-                              AllocationFailure});
+    writeReportLine(lastResort.program, lastResort.path, AllocationFailure);
     std::_Exit(lastResort.status);
   }
   lastResort.runtime();

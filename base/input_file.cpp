@@ -1,18 +1,12 @@
-// The buffered database reader over open(2) and pread(2).
+// The buffered database reader over the platform's positional reads.
 #include "base/input_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-InputFile::InputFile(int fd) : fd_(fd) {
-  struct stat status = {};
-  ::fstat(fd, &status);
-  size_ = static_cast<std::uint64_t>(status.st_size);
-}
+#include "base/platform.h"
+
+InputFile::InputFile(int fd) : fd_(fd), size_(fileSize(fd)) {}
 
 bool InputFile::refill() {
   std::uint64_t next = bufferStart_ + position_;
@@ -35,10 +29,7 @@ bool InputFile::refill() {
   std::size_t want = static_cast<std::size_t>(
       std::min<std::uint64_t>(readSize_, blockEnd - start));
   readSize_ = std::min(2 * readSize_, BufferSize);
-  ssize_t got;
-  do {
-    got = ::pread(fd_.get(), buffer_.get(), want, static_cast<off_t>(start));
-  } while (got < 0 && errno == EINTR);
+  std::ptrdiff_t got = readAt(fd_.get(), buffer_.get(), want, start);
   if (got <= 0 || static_cast<std::uint64_t>(got) <= next - start) {
     atEnd_ = true;
     return false;
@@ -80,11 +71,8 @@ std::size_t InputFile::readDirect(unsigned char* bytes, std::size_t count) {
   std::uint64_t start = bufferStart_ + position_;
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = ::pread(fd_.get(), bytes + done, count - done,
-                          static_cast<off_t>(start + done));
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
+    std::ptrdiff_t got =
+        readAt(fd_.get(), bytes + done, count - done, start + done);
     if (got <= 0) {
       break;
     }

@@ -3,9 +3,6 @@
 #ifndef MORVEX_BASE_OUTPUT_FILE_H_
 #define MORVEX_BASE_OUTPUT_FILE_H_
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -13,30 +10,9 @@
 
 #include "base/fence.h"
 #include "base/page_buffer.h"
+#include "base/platform.h"
 
-// Writes all |count| bytes to |fd|, resuming after a signal and after
-// waiting for a non-blocking descriptor that took no more; false, with errno
-// set, when a write fails.
-bool writeAll(int fd, const void* bytes, std::size_t count);
-
-// The most parts that a line of writeLine may have.
-constexpr std::size_t MostLineParts = 7;
-
-// The |count| parts at |parts| and a newline, as writeLine writes them.
-// Requires: |count| <= MostLineParts.
-void writeLineParts(int fd, const std::string_view* parts, std::size_t count);
-
-// Writes |parts| and a newline to |fd| as one line, in one system call
-// when the descriptor takes it whole, and without allocating: it also
-// tells that memory ran out. Waits as writeAll does, and gives up quietly,
-// since there is nowhere left to report a failure.
-template <std::size_t Count>
-void writeLine(int fd, const std::string_view (&parts)[Count]) {
-  static_assert(Count <= MostLineParts, "a line has at most seven parts");
-  writeLineParts(fd, parts, Count);
-}
-
-// Every flush is a single write(2) of what is buffered, and a failed write
+// Every flush is a single write of what is buffered, and a failed write
 // is remembered rather than raised, so that the caller decides what to
 // report. Nothing is held beyond the buffer: a long text goes out in
 // buffer-sized writes, or in one write of each long span when the
@@ -46,7 +22,7 @@ class OutputFile {
   static constexpr std::size_t BufferSize = 128 * 1024;
 
   // Writes to |fd|, which stays the caller's. |regularFile| tells whether
-  // it is one, as fstat(2) found it.
+  // it is one, as fileStatus found it.
   OutputFile(int fd, bool regularFile);
   // Flushes what is left.
   ~OutputFile();
@@ -107,8 +83,8 @@ class OutputFile {
       return;
     }
     auto count = static_cast<std::size_t>(next_ - start);
-    ssize_t done = failed_ ? 0 : ::write(fd_, start, count);
-    if (done != static_cast<ssize_t>(count)) {
+    std::ptrdiff_t done = failed_ ? 0 : writeSome(fd_, start, count);
+    if (done != static_cast<std::ptrdiff_t>(count)) {
       flushRest(done);
     }
     next_ = start;
@@ -125,7 +101,7 @@ class OutputFile {
   // A span that does not fit what is left of the buffer.
   void writeLarge(const char* bytes, std::size_t count);
   // Sends what the first write of flush, which wrote |done|, left.
-  void flushRest(ssize_t done);
+  void flushRest(std::ptrdiff_t done);
   void send(const char* bytes, std::size_t count);
 
   int fd_;

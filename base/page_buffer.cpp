@@ -1,17 +1,15 @@
-// Page-aligned buffers straight from mmap(2).
+// Page-aligned buffers straight from the system.
 #include "base/page_buffer.h"
-
-#include <sys/mman.h>
 
 #include <new>
 #include <utility>
 
+#include "base/platform.h"
+
 PageBuffer::PageBuffer(std::size_t size, bool prefault)
     : size_((size + PageSize - 1) & ~(PageSize - 1)) {
-  void* bytes = ::mmap(
-      nullptr, size_, PROT_READ | PROT_WRITE,
-      MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0), -1, 0);
-  if (bytes == MAP_FAILED) {
+  void* bytes = allocatePages(size_, prefault);
+  if (!bytes) {
     throw std::bad_alloc();
   }
   bytes_ = static_cast<unsigned char*>(bytes);
@@ -19,7 +17,7 @@ PageBuffer::PageBuffer(std::size_t size, bool prefault)
 
 PageBuffer::~PageBuffer() {
   if (bytes_) {
-    ::munmap(bytes_, size_);
+    freePages(bytes_, size_);
   }
 }
 

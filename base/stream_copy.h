@@ -3,21 +3,15 @@
 #ifndef MORVEX_BASE_STREAM_COPY_H_
 #define MORVEX_BASE_STREAM_COPY_H_
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <span>
-
-// Whether |fd|, whose fstat(2) is |status|, cannot be read at offsets. A
-// regular file costs no call.
-bool isStream(int fd, const struct stat& status);
 
 // Tells from the first bytes of a stream whether the rest is worth copying.
 using HeadCheck = bool (*)(std::span<const unsigned char> head);
 
-// Reads |from| to its end, as it arrives, into a file in $TMPDIR (or /tmp)
-// that nobody else can see and that goes when its last descriptor closes,
-// and returns that file's descriptor; -1 with errno set on failure.
+// Reads |from| to its end, as it arrives, into a temporary file that nobody
+// else can see and that goes when it is closed (platform.h says where), and
+// returns that file's descriptor; -1 with errno set on failure.
 // |wanted| gets the stream's first |headSize| bytes, or fewer when a NUL
 // or the end comes first: a name ends at its NUL, and a stream that sends
 // nothing more must still be answered. When it refuses them the copy ends

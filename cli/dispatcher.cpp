@@ -1,11 +1,6 @@
 // The front end (dispatcher.h): runs one command and reports how it went.
 #include "cli/dispatcher.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -13,9 +8,11 @@
 #include <string_view>
 
 #include "base/descriptor.h"
+#include "base/error_line.h"
 #include "base/error_message.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
+#include "base/platform.h"
 #include "base/stream_copy.h"
 #include "cli/version.h"
 #include "commands/list_records.h"
@@ -36,17 +33,10 @@ constexpr const char* CannotWriteOutput = "can't write the file.";
 constexpr const char* CannotWriteStandardOutput =
     "can't write to standard output.";
 
-// One line on standard error. Whatever a command wrote is out already,
-// since its output was flushed when it went out of scope.
-template <std::size_t Count>
-void writeErrorLine(const std::string_view (&parts)[Count]) {
-  writeLine(STDERR_FILENO, parts);
-}
-
 // The platform's report of a database that cannot be opened, as perror(3)
 // writes it, but through the writer that waits for a full standard error.
 int reportNotOpened(const char* path) {
-  const char* reason = std::strerror(errno);
+  const char* reason = errorDescription();
   if (*path == '\0') {
     writeErrorLine({reason});
   } else {
@@ -63,42 +53,33 @@ void flushOrRaise(OutputFile& out, const char* failure) {
   }
 }
 
-bool isRegularFile(const struct stat& status) {
-  return S_ISREG(status.st_mode);
-}
-
-bool isSameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Whether standard output is a regular file. Raises when it is the database:
 // appended to it, the output would become more of the text being copied,
 // and the database would grow without end; as the database's own pipe, the
 // copy would wait for an end that only its own output could give.
-bool checkStandardOutput(const struct stat& database) {
-  struct stat status;
-  if (::fstat(STDOUT_FILENO, &status) != 0) {
+bool checkStandardOutput(const FileStatus& database) {
+  FileStatus status;
+  if (!fileStatus(StandardOutputFile, status)) {
     return false;
   }
-  if ((isRegularFile(status) || S_ISFIFO(status.st_mode)) &&
-      isSameFile(status, database)) {
+  if (status.kind != FileKind::Other && status.identity == database.identity) {
     throw ErrorMessage(CannotWriteStandardOutput);
   }
-  return isRegularFile(status);
+  return status.kind == FileKind::Regular;
 }
 
 // Runs |command| on standard output, which |regular| tells is a regular
 // file.
 template <typename Command>
 void writeToStandardOutput(bool regular, Command command) {
-  OutputFile out(STDOUT_FILENO, regular);
+  OutputFile out(StandardOutputFile, regular);
   command(out);
   flushOrRaise(out, CannotWriteStandardOutput);
 }
 
 // Opens the file named by |uid|, the argument as typed, and ".txt" as
 // |file|, and tells whether it is a regular file.
-bool openRecordFile(const struct stat& opened, const char* uid,
+bool openRecordFile(const FileStatus& opened, const char* uid,
                     Descriptor& file) {
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
@@ -118,16 +99,17 @@ bool openRecordFile(const struct stat& opened, const char* uid,
   std::memcpy(name, uid, length);
   std::memcpy(name + length, Suffix.data(), Suffix.size());
   name[length + Suffix.size()] = '\0';
-  file = Descriptor(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664));
-  struct stat status;
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
-      isSameFile(status, opened)) {
+  file = Descriptor(createOutputFile(name));
+  FileStatus status;
+  if (file.get() < 0 || !fileStatus(file.get(), status) ||
+      status.identity == opened.identity) {
     throw ErrorMessage(CannotOpenOutput);
   }
-  if (isRegularFile(status) && ::ftruncate(file.get(), 0) != 0) {
+  const bool regular = status.kind == FileKind::Regular;
+  if (regular && !emptyFile(file.get())) {
     throw ErrorMessage(CannotOpenOutput);
   }
-  return isRegularFile(status);
+  return regular;
 }
 
 // Writes the record |uniqueID| into |file|, which |regular| tells is a
@@ -180,7 +162,7 @@ std::uint32_t parseUniqueID(const char* text) {
 
 int dispatch(int argc, char** argv) {
   if (argc <= 2) {
-    writeAll(STDERR_FILENO, UsageText.data(), UsageText.size());
+    writeAll(StandardErrorFile, UsageText.data(), UsageText.size());
     return ExitUsage;
   }
   const std::string_view program = argv[0];
@@ -199,12 +181,12 @@ int dispatch(int argc, char** argv) {
   const std::uint32_t uniqueID = parseUniqueID(uid);
   reportOutOfMemoryAtTerminate(program, path, ExitReported);
   try {
-    Descriptor opened(::open(path, O_RDONLY | O_CLOEXEC));
+    Descriptor opened(openDatabase(path));
     if (opened.get() < 0) {
       return reportNotOpened(path);
     }
-    struct stat status = {};
-    ::fstat(opened.get(), &status);
+    FileStatus status;
+    fileStatus(opened.get(), status);
     // On the database as opened, before anything is read or copied from
     // it: a copy would be another file, and one of the tool's own output
     // pipe would never end.
@@ -241,12 +223,12 @@ int dispatch(int argc, char** argv) {
         break;
     }
   } catch (const ErrorMessage& error) {
-    writeErrorLine({program, ": ", path, ": ", error.message});
+    writeReportLine(program, path, error.message);
     return ExitReported;
   } catch (const std::bad_alloc&) {
     // Wherever memory runs out, it is reported here: no site below turns
     // it into a message of its own.
-    writeErrorLine({program, ": ", path, ": ", AllocationFailure});
+    writeReportLine(program, path, AllocationFailure);
     return ExitReported;
   }
   return ExitSuccess;

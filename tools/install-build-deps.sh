@@ -4,7 +4,8 @@
 # sudo (without either, it prints the command for root to run); then checks
 # that CMake is new enough for the presets.
 #
-#   tools/install-build-deps.sh [--package] [--clang] [--checks] [--bench]
+#   tools/install-build-deps.sh [--package] [--clang] [--windows] [--checks]
+#                               [--bench]
 #
 # Alone it installs what the dev, release and asan workflows need: cmake,
 # g++, make and GoogleTest. Each option adds a group:
@@ -14,8 +15,12 @@
 #   --clang    the clang and fuzz workflows and the build matrix: clang with
 #              its sanitizer and fuzzer runtimes, and llvm, whose
 #              llvm-symbolizer puts function names into a sanitizer's report
+#   --windows  the windows workflow: Debian's mingw-w64 cross compiler
+#              (POSIX threads variant), wine to run the tests, GoogleTest's
+#              sources to build for Windows, mandoc for the HTML manual and
+#              locales for the Japanese locale that the tests run in
 #   --checks   every check of the suite that skips without it, which CI
-#              runs too: the two groups above, groff and mandoc for the
+#              runs too: the three groups above, groff and mandoc for the
 #              manual, lintian for the package, clang-format, and zsh and
 #              bash-completion for the completions
 #   --bench    what bench/run.sh uses
@@ -25,18 +30,20 @@ me=${0##*/}
 packages='cmake g++ make libgtest-dev'
 package_group='dpkg-dev file'
 clang_group='clang libclang-rt-dev llvm'
+windows_group='g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales'
 for option in "$@"; do
   case $option in
     --package) packages="$packages $package_group" ;;
     --clang) packages="$packages $clang_group" ;;
+    --windows) packages="$packages $windows_group" ;;
     --checks)
-      packages="$packages $package_group $clang_group"
+      packages="$packages $package_group $clang_group $windows_group"
       packages="$packages groff-base mandoc lintian clang-format"
       packages="$packages zsh bash-completion"
       ;;
     --bench) packages="$packages hyperfine strace valgrind time" ;;
     *)
-      echo "usage: $me [--package] [--clang] [--checks] [--bench]" >&2
+      echo "usage: $me [--package] [--clang] [--windows] [--checks] [--bench]" >&2
       exit 2
       ;;
   esac

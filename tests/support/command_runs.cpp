@@ -1,9 +1,12 @@
-// The commands in this process, on a memfd.
+// The commands in this process, on a memfd; on Windows, on the file of
+// tests/windows/memory_file_windows.cpp.
 #include "tests/support/command_runs.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 
@@ -11,6 +14,7 @@
 #include "commands/list_records.h"
 #include "commands/print_record.h"
 
+#ifndef _WIN32
 MemoryFile::MemoryFile() : fd_(::memfd_create("database.pdb", MFD_CLOEXEC)) {
   if (fd_ < 0) {
     throw std::runtime_error("cannot make a memfd");
@@ -43,6 +47,7 @@ std::unique_ptr<InputFile> MemoryFile::open() const {
   }
   return std::make_unique<InputFile>(fd);
 }
+#endif
 
 std::unique_ptr<InputFile> openBytes(const std::string& bytes) {
   MemoryFile file;

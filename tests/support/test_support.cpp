@@ -1,10 +1,12 @@
 // The shared test helpers.
 #include "tests/support/test_support.h"
 
+#ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,9 @@
 #include "tests/support/drain.h"
 #include "tests/support/file_io.h"
 
+// The Windows build's unit tests use only the bytes' helpers; what is about
+// directories, pipes and descriptors is POSIX's.
+#ifndef _WIN32
 TempDir::TempDir() {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "morvex-test-XXXXXX").string();
@@ -35,6 +40,7 @@ std::string TempDir::write(const std::string& name,
   saveFile(file, bytes);
   return file;
 }
+#endif
 
 std::string unrepeatingBytes(std::size_t size, std::uint32_t seed) {
   std::string bytes(size, '\0');
@@ -76,6 +82,7 @@ void PrintTo(const CommandResult& result, std::ostream* out) {
        << testing::PrintToString(result.error) << "}";
 }
 
+#ifndef _WIN32
 void ignoreBrokenPipes() {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
@@ -101,3 +108,4 @@ std::string readAll(int fd) {
   });
   return bytes;
 }
+#endif

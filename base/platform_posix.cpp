@@ -1,0 +1,212 @@
+// The platform on POSIX: descriptors, pread(2), write(2) and writev(2),
+// unnamed files, mmap(2).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/platform.h"
+
+namespace {
+
+FileKind kindOf(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) {
+    return FileKind::Regular;
+  }
+  return S_ISFIFO(status.st_mode) ? FileKind::Pipe : FileKind::Other;
+}
+
+// Whether a write to |fd| that failed with errno is to be made again: when
+// a signal interrupted it, or when |fd| is non-blocking and would have
+// blocked, once it takes more.
+bool mayWriteAgain(int fd) {
+  if (errno == EINTR) {
+    return true;
+  }
+  if (errno != EAGAIN) {
+    return false;
+  }
+  // A host may hand over a non-blocking descriptor, or share its own: a
+  // full one means wait, as a blocking one would have waited in the write.
+  pollfd descriptor = {fd, POLLOUT, 0};
+  int ready;
+  while ((ready = ::poll(&descriptor, 1, -1)) < 0 && errno == EINTR) {
+  }
+  return ready > 0;
+}
+
+// Writes the |count| pieces from |next| whole, resuming where a short
+// write stopped; one piece goes as write(2), several as writev(2).
+bool writePieces(int fd, iovec* next, int count) {
+  for (;;) {
+    while (count > 0 && next->iov_len == 0) {
+      ++next;
+      --count;
+    }
+    if (count == 0) {
+      return true;
+    }
+    ssize_t done = count == 1 ? ::write(fd, next->iov_base, next->iov_len)
+                              : ::writev(fd, next, count);
+    if (done < 0 && mayWriteAgain(fd)) {
+      continue;
+    }
+    if (done <= 0) {
+      return false;
+    }
+    auto left = static_cast<std::size_t>(done);
+    for (; count > 0 && left >= next->iov_len; --count, ++next) {
+      left -= next->iov_len;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
+}
+
+// The answers of open(2) to O_TMPFILE where the file system, or the kernel,
+// has no unnamed files, rather than a failure that any file would meet.
+bool noUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+}  // namespace
+
+int openDatabase(const char* path) {
+  return ::open(path, O_RDONLY | O_CLOEXEC);
+}
+
+bool fileStatus(int fd, FileStatus& status) {
+  struct stat found;
+  if (::fstat(fd, &found) != 0) {
+    return false;
+  }
+  status.kind = kindOf(found);
+  status.identity = {static_cast<std::uint64_t>(found.st_dev),
+                     static_cast<std::uint64_t>(found.st_ino)};
+  return true;
+}
+
+bool isStream(int fd, const FileStatus& status) {
+  return status.kind != FileKind::Regular && ::lseek(fd, 0, SEEK_CUR) < 0 &&
+         errno == ESPIPE;
+}
+
+std::uint64_t fileSize(int fd) {
+  struct stat status = {};
+  ::fstat(fd, &status);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::ptrdiff_t readAt(int fd, void* bytes, std::size_t count,
+                      std::uint64_t offset) {
+  ssize_t got;
+  do {
+    got = ::pread(fd, bytes, count, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(fd, bytes, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+int openTemporaryFile(char* scratch) {
+  static_assert(PATH_MAX <= TemporaryFileScratch);
+  const char* directory = std::getenv("TMPDIR");
+  if (!directory || !*directory) {
+    directory = "/tmp";
+  }
+  int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || !noUnnamedFiles(errno)) {
+    return fd;
+  }
+  // A fresh name, made exclusively and removed at once, comes to the same,
+  // as in tmpfile(3).
+  constexpr std::string_view Pattern = "/morvex-XXXXXX";
+  const std::size_t length = std::strlen(directory);
+  if (length + Pattern.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(scratch, directory, length);
+  std::memcpy(scratch + length, Pattern.data(), Pattern.size());
+  scratch[length + Pattern.size()] = '\0';
+  fd = ::mkostemp(scratch, O_CLOEXEC);
+  if (fd >= 0 && ::unlink(scratch) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+static_assert(sizeof(struct sigaction) <= 160);
+
+FileSizeLimitAsFailure::FileSizeLimitAsFailure() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  auto* before = new (before_) struct sigaction();
+  ::sigaction(SIGXFSZ, &ignore, before);
+}
+
+FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {
+  int saved = errno;
+  ::sigaction(SIGXFSZ, reinterpret_cast<struct sigaction*>(before_), nullptr);
+  errno = saved;
+}
+
+std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count) {
+  return ::write(fd, bytes, count);
+}
+
+bool writeAll(int fd, const void* bytes, std::size_t count) {
+  iovec piece = {const_cast<void*>(bytes), count};
+  return writePieces(fd, &piece, 1);
+}
+
+bool writeParts(int fd, std::span<const std::string_view> parts) {
+  constexpr int MostParts = 8;
+  iovec pieces[MostParts];
+  int count = 0;
+  for (std::string_view part : parts) {
+    if (count < MostParts) {
+      pieces[count++] = {const_cast<char*>(part.data()), part.size()};
+    }
+  }
+  return writePieces(fd, pieces, count);
+}
+
+int createOutputFile(const char* name) {
+  return ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+}
+
+bool emptyFile(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+bool closeFile(int fd) { return ::close(fd) == 0; }
+
+void* allocatePages(std::size_t size, bool prefault) {
+  void* bytes = ::mmap(
+      nullptr, size, PROT_READ | PROT_WRITE,
+      MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0), -1, 0);
+  return bytes == MAP_FAILED ? nullptr : bytes;
+}
+
+void freePages(void* bytes, std::size_t size) { ::munmap(bytes, size); }
+
+const char* errorDescription() { return std::strerror(errno); }

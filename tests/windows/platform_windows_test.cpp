@@ -1,0 +1,195 @@
+// The Windows side of the platform seam: what the POSIX side's tests prove
+// through descriptors, here through the C runtime and the Windows API.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// After windows.h, which it needs.
+#include <gtest/gtest.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "base/descriptor.h"
+#include "base/platform.h"
+
+namespace {
+
+std::string temporaryFolder() {
+  char folder[MAX_PATH + 1];
+  DWORD length = GetTempPathA(sizeof folder, folder);
+  return std::string(folder, length);
+}
+
+// A file of its own in the temporary folder, removed at the end.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& bytes) {
+    char name[MAX_PATH];
+    GetTempFileNameA(temporaryFolder().c_str(), "tst", 0, name);
+    path_ = name;
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+              nullptr);
+    CloseHandle(file);
+  }
+  ~ScratchFile() { DeleteFileA(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const char* path() const { return path_.c_str(); }
+
+  // The file's bytes as they are on the disk.
+  std::string bytes() const {
+    Descriptor file(openDatabase(path()));
+    std::string all(fileSize(file.get()), '\0');
+    readAt(file.get(), all.data(), all.size(), 0);
+    return all;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The names of the files in |folder| now.
+std::set<std::string> filesIn(const std::string& folder) {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        names.insert(found.cFileName);
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return names;
+}
+
+// An anonymous pipe's two ends as descriptors.
+struct Pipe {
+  Pipe() {
+    HANDLE from;
+    HANDLE to;
+    CreatePipe(&from, &to, nullptr, 0);
+    read = _open_osfhandle(reinterpret_cast<intptr_t>(from), 0);
+    write = _open_osfhandle(reinterpret_cast<intptr_t>(to), 0);
+  }
+  ~Pipe() {
+    _close(read);
+    _close(write);
+  }
+  int read;
+  int write;
+};
+
+}  // namespace
+
+TEST(WindowsPlatform, TheDatabaseIsReadAtOffsetsWithoutTranslation) {
+  // Line ends, a Ctrl+Z and a NUL: text mode would change or end at each.
+  const std::string bytes = std::string("a\r\nb\n\x1a", 6) + '\0' + "zz";
+  ScratchFile file(bytes);
+  Descriptor database(openDatabase(file.path()));
+  ASSERT_GE(database.get(), 0);
+  EXPECT_EQ(bytes.size(), fileSize(database.get()));
+  char got[16] = {};
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(bytes.size()),
+            readAt(database.get(), got, sizeof got, 0));
+  EXPECT_EQ(bytes, std::string(got, bytes.size()));
+  EXPECT_EQ(4, readAt(database.get(), got, 4, 5));
+  EXPECT_EQ(bytes.substr(5), std::string(got, 4));
+  EXPECT_EQ(0, readAt(database.get(), got, 4, 100));
+}
+
+TEST(WindowsPlatform, ADatabaseThatCannotBeOpenedIsDescribedAsPerrorWould) {
+  errno = 0;
+  EXPECT_EQ(-1, openDatabase("no such folder\\MemoDB.pdb"));
+  EXPECT_STREQ(std::strerror(ENOENT), errorDescription());
+}
+
+TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
+  ScratchFile file("old text that is longer\n");
+  Descriptor out(createOutputFile(file.path()));
+  ASSERT_GE(out.get(), 0);
+  EXPECT_EQ("old text that is longer\n", file.bytes());
+  ASSERT_TRUE(emptyFile(out.get()));
+  EXPECT_EQ("", file.bytes());
+  ASSERT_TRUE(writeAll(out.get(), "one\ntwo\r\n", 9));
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ("one\r\ntwo\r\r\n", file.bytes());
+}
+
+TEST(WindowsPlatform, AFileIsKnownByItsVolumeAndIndex) {
+  ScratchFile one("1");
+  ScratchFile other("2");
+  Descriptor first(openDatabase(one.path()));
+  Descriptor again(createOutputFile(one.path()));
+  Descriptor second(openDatabase(other.path()));
+  FileStatus a, b, c;
+  ASSERT_TRUE(fileStatus(first.get(), a));
+  ASSERT_TRUE(fileStatus(again.get(), b));
+  ASSERT_TRUE(fileStatus(second.get(), c));
+  EXPECT_EQ(FileKind::Regular, a.kind);
+  EXPECT_FALSE(isStream(first.get(), a));
+  EXPECT_TRUE(a.identity == b.identity);
+  EXPECT_FALSE(a.identity == c.identity);
+}
+
+TEST(WindowsPlatform, PipesAreStreamsNeverTakenForAnotherFile) {
+  Pipe one;
+  Pipe other;
+  FileStatus a, b;
+  ASSERT_TRUE(fileStatus(one.read, a));
+  ASSERT_TRUE(fileStatus(other.read, b));
+  EXPECT_EQ(FileKind::Pipe, a.kind);
+  EXPECT_TRUE(isStream(one.read, a));
+  EXPECT_FALSE(a.identity == b.identity);
+  ASSERT_TRUE(writeAll(one.write, "PDB\n", 4));
+  char got[8];
+  EXPECT_EQ(4, readStream(one.read, got, sizeof got));
+  EXPECT_EQ("PDB\n", std::string(got, 4));
+}
+
+TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
+  // A folder of this test's own as the user's temporary folder, which TMP
+  // names, away from the other tests' files.
+  const std::string folder = temporaryFolder() + "morvex-tmp-" +
+                             std::to_string(GetCurrentProcessId()) + "\\";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  char saved[MAX_PATH + 1];
+  const DWORD savedLength = GetEnvironmentVariableA("TMP", saved, sizeof saved);
+  SetEnvironmentVariableA("TMP", folder.c_str());
+  char scratch[TemporaryFileScratch];
+  int copy = openTemporaryFile(scratch);
+  SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
+  ASSERT_GE(copy, 0);
+  std::set<std::string> during = filesIn(folder);
+  ASSERT_EQ(1u, during.size());
+  // Nobody else can open it while it is there.
+  std::string path = folder + *during.begin();
+  EXPECT_EQ(-1, openDatabase(path.c_str()));
+  ASSERT_TRUE(writeAll(copy, "a\nb", 3));
+  char got[4];
+  EXPECT_EQ(3, readAt(copy, got, sizeof got, 0));
+  EXPECT_EQ("a\nb", std::string(got, 3));
+  ASSERT_TRUE(closeFile(copy));
+  EXPECT_TRUE(filesIn(folder).empty());
+  RemoveDirectoryA(folder.c_str());
+}
+
+TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
+  constexpr std::size_t Size = 3 * 4096;
+  auto* bytes = static_cast<unsigned char*>(allocatePages(Size, true));
+  ASSERT_NE(nullptr, bytes);
+  EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(bytes) % 4096);
+  for (std::size_t i = 0; i < Size; ++i) {
+    ASSERT_EQ(0, bytes[i]) << i;
+  }
+  bytes[Size - 1] = 1;
+  freePages(bytes, Size);
+}

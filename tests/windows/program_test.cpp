@@ -1,0 +1,366 @@
+// morvex.exe run whole as a Windows host runs it: the samples' listing and
+// every record by p and e with Windows line ends, every error line and
+// status, a Japanese path, the refused outputs and a database through a
+// named pipe.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// After windows.h, which it needs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/descriptor.h"
+#include "base/input_file.h"
+#include "base/output_file.h"
+#include "base/platform.h"
+#include "commands/list_records.h"
+#include "commands/print_record.h"
+
+namespace {
+
+constexpr DWORD UsageStatus = 0xFFFFFFFF;  // -1 from main.
+
+std::string besideThisProgram(const std::string& name) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string folder(path, length);
+  return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
+}
+
+std::string sample(const std::string& name) {
+  return besideThisProgram("examples\\" + name);
+}
+
+// Every "\n" as "\r\n": what a text stream makes of the bytes.
+std::string withWindowsLineEnds(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') {
+      lines += '\r';
+    }
+    lines += c;
+  }
+  return lines;
+}
+
+std::string readWhole(HANDLE file) {
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  std::string bytes;
+  char block[65536];
+  DWORD got;
+  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) {
+    bytes.append(block, got);
+  }
+  return bytes;
+}
+
+std::string fileBytes(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return "(missing)";
+  }
+  std::string bytes = readWhole(file);
+  CloseHandle(file);
+  return bytes;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+            nullptr);
+  CloseHandle(file);
+}
+
+// What the commands themselves write for |database|: the listing, or the
+// record |uniqueID|, with no translation of the line ends.
+std::string commandOutput(const std::string& database, bool list,
+                          std::uint32_t uniqueID = 0) {
+  InputFile file(openDatabase(database.c_str()));
+  char scratch[TemporaryFileScratch];
+  Descriptor copy(openTemporaryFile(scratch));
+  {
+    OutputFile out(copy.get(), true);
+    if (list) {
+      listRecords(file, out);
+    } else {
+      printRecord(file, uniqueID, out);
+    }
+  }
+  std::string bytes(fileSize(copy.get()), '\0');
+  readAt(copy.get(), bytes.data(), bytes.size(), 0);
+  return bytes;
+}
+
+struct Outcome {
+  DWORD status = 0;
+  std::string out = "";
+  std::string err = "";
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "{status " << static_cast<int>(outcome.status) << ", out "
+       << testing::PrintToString(outcome.out) << ", err "
+       << testing::PrintToString(outcome.err) << "}";
+}
+
+HANDLE capturingFile() {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  char name[MAX_PATH];
+  char folder[MAX_PATH + 1];
+  GetTempPathA(sizeof folder, folder);
+  GetTempFileNameA(folder, "out", 0, name);
+  return CreateFileA(
+      name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      &inherited, CREATE_ALWAYS,
+      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+// Runs morvex.exe in |directory| with the command line "morvex ARGUMENTS",
+// as typed, standard input at NUL, standard error into a file and standard
+// output into one too, or onto |output| when it is given.
+Outcome runMorvex(const std::string& arguments, const std::string& directory,
+                  HANDLE output = nullptr) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
+                          OPEN_EXISTING, 0, nullptr);
+  HANDLE out = output ? output : capturingFile();
+  HANDLE err = capturingFile();
+  STARTUPINFOA start = {};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = in;
+  start.hStdOutput = out;
+  start.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  std::string program = besideThisProgram("morvex.exe");
+  std::string commandLine = "morvex " + arguments;
+  Outcome outcome;
+  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
+                      TRUE, 0, nullptr, directory.c_str(), &start, &process)) {
+    outcome.err = "(not started)";
+  } else {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &outcome.status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  if (!output) {
+    outcome.out = readWhole(out);
+    CloseHandle(out);
+  }
+  outcome.err = readWhole(err) + outcome.err;
+  CloseHandle(err);
+  CloseHandle(in);
+  return outcome;
+}
+
+// A fresh folder with the samples in it, removed with everything in it.
+class SampleFolder {
+ public:
+  SampleFolder() {
+    char folder[MAX_PATH + 1];
+    GetTempPathA(sizeof folder, folder);
+    path_ = std::string(folder) + "morvex-test-" +
+            std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(GetTickCount64());
+    CreateDirectoryA(path_.c_str(), nullptr);
+    for (const char* name : {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"}) {
+      CopyFileA(sample(name).c_str(), file(name).c_str(), FALSE);
+    }
+  }
+  ~SampleFolder() { removeAll(path_); }
+  SampleFolder(const SampleFolder&) = delete;
+  SampleFolder& operator=(const SampleFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const {
+    return path_ + "\\" + name;
+  }
+
+ private:
+  // With the ANSI calls, so that names in the code page go too.
+  static void removeAll(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+          DeleteFileA((folder + "\\" + name).c_str());
+        }
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  std::string path_;
+};
+
+// The unique IDs of a listing, in its order: the six digits after the
+// four flags.
+std::vector<std::string> uniqueIDs(const std::string& listing) {
+  std::vector<std::string> ids;
+  for (std::size_t line = 0; line < listing.size();
+       line = listing.find('\n', line) + 1) {
+    ids.push_back(listing.substr(line + 5, 6));
+  }
+  return ids;
+}
+
+const char* const Samples[] = {"MemoDB.pdb", "ToDoDB.pdb", "AddressDB.pdb"};
+
+}  // namespace
+
+TEST(WindowsProgram, ListsAndWritesEverySampleRecordWithWindowsLineEnds) {
+  SampleFolder folder;
+  for (const char* name : Samples) {
+    SCOPED_TRACE(name);
+    const std::string listing = commandOutput(folder.file(name), true);
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ((Outcome{0, withWindowsLineEnds(listing), ""}),
+              runMorvex(std::string("v ") + name, folder.path()));
+    for (const std::string& uid : uniqueIDs(listing)) {
+      SCOPED_TRACE(uid);
+      const std::string record = withWindowsLineEnds(commandOutput(
+          folder.file(name), false, std::stoul(uid, nullptr, 16)));
+      EXPECT_EQ((Outcome{0, record, ""}),
+                runMorvex("p " + std::string(name) + " " + uid, folder.path()));
+      EXPECT_EQ((Outcome{0, "", ""}),
+                runMorvex("e " + std::string(name) + " " + uid, folder.path()));
+      EXPECT_EQ(record, fileBytes(folder.file(uid + ".txt")));
+    }
+  }
+}
+
+TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
+  SampleFolder folder;
+  const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
+  writeFile(folder.file("cut.pdb"), memo.substr(0, 80));
+  writeFile(folder.file("junk.pdb"), "NotADatabase");
+  const std::string usage = withWindowsLineEnds(
+      "morvex 1.01 -- PDB-Plugin for QRN\n"
+      "usage:\n"
+      "       morvex v MemoDB.pdb\n"
+      "       morvex e MemoDB.pdb UID\n"
+      "       morvex p MemoDB.pdb UID\n");
+  const struct {
+    const char* arguments;
+    Outcome outcome;
+  } cases[] = {
+      {"", {UsageStatus, "", usage}},
+      {"v", {UsageStatus, "", usage}},
+      {"x MemoDB.pdb", {2, "", "morvex: xunsupported command.\r\n"}},
+      {"e MemoDB.pdb", {2, "", "morvex: -e option needs UID.\r\n"}},
+      {"p MemoDB.pdb", {2, "", "morvex: -p option needs UID.\r\n"}},
+      {"v missing.pdb", {1, "", "missing.pdb: No such file or directory\r\n"}},
+      {"e missing.pdb 1",
+       {1, "", "missing.pdb: No such file or directory\r\n"}},
+      {"p MemoDB.pdb 1a2b",
+       {2, "", "morvex: MemoDB.pdb: 001a2bno such UID.\r\n"}},
+      {"v junk.pdb", {2, "", "morvex: junk.pdb: unsupported .PDB file.\r\n"}},
+      {"v cut.pdb",
+       {2, "", "morvex: cut.pdb: unexpected EOF. The file may be broken.\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(c.outcome, runMorvex(c.arguments, folder.path()));
+  }
+  EXPECT_EQ("(missing)", fileBytes(folder.file("1.txt")));
+  // Not expanded by the runtime: the pattern is a name that is not there.
+  Outcome pattern = runMorvex("v *.pdb", folder.path());
+  EXPECT_EQ(1u, pattern.status);
+  EXPECT_EQ(0u, pattern.err.rfind("*.pdb: ", 0)) << pattern.err;
+}
+
+TEST(WindowsProgram, AJapanesePathOpensAndIsShownAsTyped) {
+  if (GetACP() != 932) {
+    GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not Shift_JIS";
+  }
+  SampleFolder folder;
+  // 住所録表.pdb: the last character's second byte is a backslash.
+  const std::string name = "\x8f\x5a\x8f\x8a\x98\x5e\x95\x5c.pdb";
+  ASSERT_TRUE(CopyFileA(folder.file("AddressDB.pdb").c_str(),
+                        folder.file(name).c_str(), FALSE))
+      << GetLastError();
+  const std::string listing =
+      withWindowsLineEnds(commandOutput(folder.file("AddressDB.pdb"), true));
+  EXPECT_EQ((Outcome{0, listing, ""}), runMorvex("v " + name, folder.path()));
+  EXPECT_EQ((Outcome{2, "", "morvex: " + name + ": 000001no such UID.\r\n"}),
+            runMorvex("p " + name + " 1", folder.path()));
+  // 記録: the UID as typed names the file.
+  const std::string uid = "\x8b\x4c\x98\x5e";
+  EXPECT_EQ((Outcome{2, "", "morvex: " + name + ": 000000no such UID.\r\n"}),
+            runMorvex("e " + name + " " + uid, folder.path()));
+  EXPECT_EQ("", fileBytes(folder.file(uid + ".txt")));
+}
+
+TEST(WindowsProgram, RefusesToWriteIntoTheDatabase) {
+  SampleFolder folder;
+  const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE appended =
+      CreateFileA(folder.file("MemoDB.pdb").c_str(), FILE_APPEND_DATA,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, appended);
+  EXPECT_EQ(
+      (Outcome{2, "",
+               "morvex: MemoDB.pdb: can't write to standard output.\r\n"}),
+      runMorvex("v MemoDB.pdb", folder.path(), appended));
+  CloseHandle(appended);
+  writeFile(folder.file("13a7.txt"), memo);
+  EXPECT_EQ((Outcome{2, "", "morvex: 13a7.txt: can't open the file.\r\n"}),
+            runMorvex("e 13a7.txt 13a7", folder.path()));
+  EXPECT_EQ(memo, fileBytes(folder.file("MemoDB.pdb")));
+  EXPECT_EQ(memo, fileBytes(folder.file("13a7.txt")));
+}
+
+TEST(WindowsProgram, ReadsADatabaseThroughANamedPipe) {
+  SampleFolder folder;
+  const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
+  const std::string pipe =
+      "\\\\.\\pipe\\morvex-test-" + std::to_string(GetCurrentProcessId());
+  // Listening before morvex starts: its open finds the pipe ready.
+  HANDLE server = CreateNamedPipeA(
+      pipe.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, server);
+  OVERLAPPED connected = {};
+  connected.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_FALSE(ConnectNamedPipe(server, &connected));
+  ASSERT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+  std::thread feeder([&] {
+    DWORD ignored;
+    if (GetOverlappedResult(server, &connected, &ignored, TRUE)) {
+      OVERLAPPED written = {};
+      written.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      DWORD count;
+      if (WriteFile(server, memo.data(), static_cast<DWORD>(memo.size()),
+                    nullptr, &written) ||
+          GetLastError() == ERROR_IO_PENDING) {
+        GetOverlappedResult(server, &written, &count, TRUE);
+      }
+      FlushFileBuffers(server);
+      DisconnectNamedPipe(server);
+      CloseHandle(written.hEvent);
+    }
+  });
+  Outcome outcome = runMorvex("v " + pipe, folder.path());
+  feeder.join();
+  CloseHandle(connected.hEvent);
+  CloseHandle(server);
+  EXPECT_EQ((Outcome{0,
+                     withWindowsLineEnds(
+                         commandOutput(folder.file("MemoDB.pdb"), true)),
+                     ""}),
+            outcome);
+}

@@ -1,0 +1,82 @@
+// The tests' files in memory on Windows: the command output caught
+// (captured_output.h) and the database held (command_runs.h), each in a
+// temporary file that the system deletes when it is closed, where Linux
+// has memfds (captured_output.cpp, command_runs.cpp).
+#include <io.h>
+#include <stdio.h>
+
+#include <stdexcept>
+
+#include "base/platform.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/command_runs.h"
+
+namespace {
+
+int scratchFile() {
+  char scratch[TemporaryFileScratch];
+  int fd = openTemporaryFile(scratch);
+  if (fd < 0) {
+    throw std::runtime_error("cannot make a temporary file");
+  }
+  return fd;
+}
+
+// Empties |fd| and writes from its start again.
+void rewind(int fd) {
+  if (_chsize_s(fd, 0) != 0 || _lseeki64(fd, 0, SEEK_SET) != 0) {
+    throw std::runtime_error("cannot empty a temporary file");
+  }
+}
+
+}  // namespace
+
+CapturedOutput::CapturedOutput() : fd_(scratchFile()) {
+  out_ = std::make_unique<OutputFile>(fd_, true);
+}
+
+CapturedOutput::~CapturedOutput() {
+  out_.reset();
+  closeFile(fd_);
+}
+
+std::string CapturedOutput::text() {
+  out_->flush();
+  std::string bytes(fileSize(fd_), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::ptrdiff_t n =
+        readAt(fd_, bytes.data() + done, bytes.size() - done, done);
+    if (n <= 0) {
+      throw std::runtime_error("cannot read the output back");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // Reading at offsets moved the file's position; writes go on at its end.
+  _lseeki64(fd_, 0, SEEK_END);
+  return bytes;
+}
+
+void CapturedOutput::clear() {
+  out_ = std::make_unique<OutputFile>(fd_, true);
+  rewind(fd_);
+}
+
+MemoryFile::MemoryFile() : fd_(scratchFile()) {}
+
+MemoryFile::~MemoryFile() { closeFile(fd_); }
+
+void MemoryFile::hold(std::string_view bytes) {
+  rewind(fd_);
+  if (!writeAll(fd_, bytes.data(), bytes.size())) {
+    throw std::runtime_error("cannot write a temporary file");
+  }
+}
+
+std::unique_ptr<InputFile> MemoryFile::open() const {
+  int fd = _dup(fd_);
+  if (fd < 0) {
+    throw std::runtime_error("cannot duplicate a temporary file");
+  }
+  return std::make_unique<InputFile>(fd);
+}
