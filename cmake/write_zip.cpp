@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +51,22 @@ void put32(std::string& out, std::uint32_t value) {
   put16(out, value >> 16);
 }
 
+// The whole of the file at |path|; false when it cannot be read.
+bool readFile(const fs::path& path, std::string& bytes) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    return false;
+  }
+  char buffer[64 * 1024];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    bytes.append(buffer, got);
+  }
+  const bool read = !std::ferror(in);
+  std::fclose(in);
+  return read;
+}
+
 struct Entry {
   std::string name;
   std::string bytes;
@@ -82,9 +96,12 @@ int main(int argc, char** argv) {
     if (item.is_directory()) {
       entries.push_back({name + "/", "", 040755});
     } else {
-      std::ifstream in(item.path(), std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)),
-                        std::istreambuf_iterator<char>());
+      std::string bytes;
+      if (!readFile(item.path(), bytes)) {
+        std::fprintf(stderr, "write_zip: cannot read %s\n",
+                     item.path().c_str());
+        return 1;
+      }
       bool program = item.path().extension() == ".exe";
       entries.push_back({name, bytes, program ? 0100755u : 0100644u});
     }
@@ -143,10 +160,10 @@ int main(int argc, char** argv) {
   put32(archive, directoryOffset);
   put16(archive, 0);  // No comment.
 
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
-  out.close();
-  if (!out) {
+  std::FILE* out = std::fopen(argv[1], "wb");
+  const bool written = out && std::fwrite(archive.data(), 1, archive.size(),
+                                          out) == archive.size();
+  if ((out && std::fclose(out) != 0) || !written) {
     std::fprintf(stderr, "write_zip: cannot write %s\n", argv[1]);
     return 1;
   }
