@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <string_view>
 
-// The most parts that a line of writeErrorLine may have.
-constexpr std::size_t MostLineParts = 7;
+#include "base/platform.h"
+
+// The most parts that a line of writeErrorLine may have: the newline is
+// one more part of the same write.
+constexpr std::size_t MostLineParts = MostWriteParts - 1;
 
 // The |count| parts at |parts| and a newline, as writeErrorLine writes them.
 // Requires: |count| <= MostLineParts.

@@ -95,8 +95,12 @@ std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count);
 // false when a write fails.
 bool writeAll(int fd, const void* bytes, std::size_t count);
 
+// The most parts that one call of writeParts takes.
+constexpr std::size_t MostWriteParts = 8;
+
 // Writes the |parts| one after the other as writeAll does, in one call when
-// the system takes them whole, and without allocating. At most eight parts.
+// the system takes them whole, and without allocating.
+// Requires: at most MostWriteParts parts.
 bool writeParts(int fd, std::span<const std::string_view> parts);
 
 // Opens |name| for writing, creating it when it is not there (permission

@@ -181,11 +181,10 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
 }
 
 bool writeParts(int fd, std::span<const std::string_view> parts) {
-  constexpr int MostParts = 8;
-  iovec pieces[MostParts];
+  iovec pieces[MostWriteParts];
   int count = 0;
   for (std::string_view part : parts) {
-    if (count < MostParts) {
+    if (static_cast<std::size_t>(count) < MostWriteParts) {
       pieces[count++] = {const_cast<char*>(part.data()), part.size()};
     }
   }
