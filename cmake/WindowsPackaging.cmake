@@ -21,8 +21,9 @@ foreach(pair "LICENSE;LICENSE.txt" "doc/README-windows.txt;README.txt")
   install(FILES ${PROJECT_BINARY_DIR}/zip/${to} DESTINATION .)
 endforeach()
 
-# The manual as one HTML page, from the same page as the Linux manual.
-configure_file(doc/morvex.1.in doc/morvex.1 @ONLY)
+# The manual as one HTML page, from the same source as the Linux manual.
+include(cmake/ManualPage.cmake)
+morvex_manual_page(windows doc/morvex.1)
 find_program(MORVEX_MANDOC mandoc REQUIRED)
 add_custom_command(
   OUTPUT morvex.html

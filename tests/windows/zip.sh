@@ -3,8 +3,8 @@
 # in build directories of different paths, it is the same bytes; every
 # entry is deflated, and neither the files in it nor those that CPack puts
 # beside it name the folder that it was built in. It holds morvex.exe, the
-# samples, the manual as HTML, and the licence and README with Windows line
-# ends.
+# samples, the manual as HTML, made for Windows, and the licence and README
+# with Windows line ends.
 # Usage: zip.sh CMAKE CPACK SOURCE_DIR VERSION
 set -eu
 cmake=$1 cpack=$2 source=$3 version=$4
@@ -74,4 +74,20 @@ for text in LICENSE.txt README.txt; do
     complain "$text: $crlf of its $lines lines end in CR LF"
 done
 grep -q '<html' morvex.html || complain "morvex.html is no HTML page"
+
+# The manual is the Windows page: its WINDOWS section before the commands,
+# examples for cmd.exe and PowerShell, and nothing of Linux's folders.
+for place in /tmp TMPDIR /usr/ /dev/ '$ ' iconv; do
+  ! grep -qF -- "$place" morvex.html || complain "morvex.html names $place"
+done
+for example in '&gt; morvex v ' 'PS&gt; morvex e ' 'for /f'; do
+  grep -qF -- "$example" morvex.html ||
+    complain "morvex.html shows no $example"
+done
+windows=$(grep -n 'id="WINDOWS"' morvex.html | cut -d: -f1)
+commands=$(grep -n 'id="COMMANDS"' morvex.html | cut -d: -f1)
+[ -n "$windows" ] && [ -n "$commands" ] && [ "$windows" -lt "$commands" ] ||
+  complain "morvex.html has no WINDOWS section before its COMMANDS"
+lint=$(mandoc -T lint -W warning "$one/doc/morvex.1" 2>&1 || true)
+[ -z "$lint" ] || complain "the Windows page: $lint"
 exit $status
