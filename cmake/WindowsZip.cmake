@@ -5,9 +5,10 @@
 # Two builds give the same archive: the entries go in sorted by name, each
 # file dated so first, in UTC, and -X leaves out the fields that a file
 # system fills in (owner, access and change times); the modes are those
-# that installing sets. `cmake -E tar --format=zip --mtime` would do
-# without zip, but libarchive writes each file's access and change time
-# into its local header, and the change time cannot be set.
+# that installing sets, and -D leaves out the folders, whose modes the
+# umask would set. `cmake -E tar --format=zip --mtime` would do without
+# zip, but libarchive writes each file's access and change time into its
+# local header, and the change time cannot be set.
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
