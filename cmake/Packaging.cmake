@@ -3,7 +3,8 @@
 # Debian wants of a package.
 
 # The page takes its version from the project, like the usage text.
-configure_file(doc/morvex.1.in doc/morvex.1 @ONLY)
+include(cmake/ManualPage.cmake)
+morvex_manual_page(linux doc/morvex.1)
 install(FILES ${PROJECT_BINARY_DIR}/doc/morvex.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

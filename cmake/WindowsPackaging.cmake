@@ -1,6 +1,7 @@
 # The Windows build's zip, morvex-VERSION-windows-x86_64.zip: morvex.exe,
 # the licence and a README for Windows users with Windows line ends, the
-# manual as HTML and the samples, under one folder of the archive's name.
+# manual as HTML and the samples, Japanese and Western, under one folder of
+# the archive's name.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,8 +21,9 @@ foreach(pair "LICENSE;LICENSE.txt" "doc/README-windows.txt;README.txt")
   install(FILES ${PROJECT_BINARY_DIR}/zip/${to} DESTINATION .)
 endforeach()
 
-# The manual as one HTML page, from the same page as the Linux manual.
-configure_file(doc/morvex.1.in doc/morvex.1 @ONLY)
+# The manual as one HTML page, from the same source as the Linux manual.
+include(cmake/ManualPage.cmake)
+morvex_manual_page(windows doc/morvex.1)
 find_program(MORVEX_MANDOC mandoc REQUIRED)
 add_custom_command(
   OUTPUT morvex.html
@@ -34,24 +36,17 @@ install(FILES ${PROJECT_BINARY_DIR}/morvex.html DESTINATION .)
 
 install(FILES examples/MemoDB.pdb examples/ToDoDB.pdb examples/AddressDB.pdb
         DESTINATION examples)
+install(FILES examples/western/MemoDB.pdb examples/western/AddressDB.pdb
+        DESTINATION examples/western)
 
-# Two builds give the same archive: the zip is written by a small program
-# of this machine's own, which takes nothing from the file system but the
-# files' bytes; see it.
-find_program(MORVEX_HOST_CXX NAMES c++ g++ REQUIRED
-             DOC "The compiler of this machine, for the zip writer")
-add_custom_command(
-  OUTPUT write_zip
-  COMMAND ${MORVEX_HOST_CXX} -std=c++20 -O2 -o write_zip
-          ${PROJECT_SOURCE_DIR}/cmake/write_zip.cpp
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/write_zip.cpp
-  COMMENT "Building the zip writer for this machine")
-add_custom_target(write_zip_tool ALL DEPENDS write_zip)
+# The zip's own writer; see WindowsZip.cmake.
+find_program(MORVEX_ZIP zip REQUIRED DOC "Info-ZIP's zip, for the archive")
 
 set(CPACK_GENERATOR External)
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WindowsZip.cmake)
-set(CPACK_MORVEX_WRITE_ZIP ${PROJECT_BINARY_DIR}/write_zip)
+set(CPACK_MORVEX_ZIP ${MORVEX_ZIP})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/WindowsZipDescription.cmake)
 set(CPACK_MORVEX_CHANGELOG ${PROJECT_SOURCE_DIR}/doc/changelog)
 
 include(CPack)
