@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "base/input_file.h"
-#include "pdb/record_readers.h"
+#include "pdb/always_inline.h"
 
 // To-do records: due-date word, priority byte, description, note.
 

@@ -21,15 +21,10 @@
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
+#include "pdb/always_inline.h"
 #include "pdb/field_readers.h"
 #include "pdb/record_index.h"
 #include "pdb/text_scan.h"
-
-// The listing's lines are a few instructions each only when the window's
-// reader and the rules over it are inlined whole. At -O2, as packages are
-// built, g++ would keep some of them calls, which costs a fifth of the
-// listing; these are inlined whatever the optimiser thinks.
-#define MORVEX_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 // Inside an address text, separates the written form from its reading.
 constexpr unsigned char ReadingSeparator = 0x01;
