@@ -211,7 +211,7 @@ struct AddressSummary {
   template <typename Reader>
   static void write(Reader& record) {
     AddressHead head = readAddressHead(record);
-    if (storedFieldCount(head.fieldFlags) == 0) {
+    if (storesNoField(head.fieldFlags)) {
       return;
     }
     if (copyPrimary(record) != InputFile::EndOfFile &&

@@ -7,7 +7,6 @@
 #ifndef MORVEX_PDB_RECORD_LAYOUTS_H_
 #define MORVEX_PDB_RECORD_LAYOUTS_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,12 +80,12 @@ MORVEX_ALWAYS_INLINE AddressHead readAddressHead(Reader& reader) {
   return head;
 }
 
-// How many of the 19 fields the record stores.
-inline int storedFieldCount(std::uint32_t fieldFlags) {
-  return std::popcount(fieldFlags & AllFieldFlags);
+// Whether the record stores none of the 19 fields.
+inline bool storesNoField(std::uint32_t fieldFlags) {
+  return (fieldFlags & AllFieldFlags) == 0;
 }
 
-// Whether it stores more than one: a test that costs less than the count.
+// Whether it stores more than one.
 inline bool storesSeveralFields(std::uint32_t fieldFlags) {
   std::uint32_t stored = fieldFlags & AllFieldFlags;
   return (stored & (stored - 1)) != 0;
