@@ -91,18 +91,18 @@ inline bool storesSeveralFields(std::uint32_t fieldFlags) {
   return (stored & (stored - 1)) != 0;
 }
 
-// Calls visit(field, phoneKind) for each stored field in storage order;
+// Calls visitor(field, phoneKind) for each stored field in storage order;
 // phoneKind is 0..15 for a phone field and NoPhoneKind otherwise. Phone n
 // takes its kind from bits 4(n-1) to 4(n-1)+3 whether or not the phones
 // before it are stored.
-template <typename Visit>
-void forEachStoredField(const AddressHead& head, Visit visit) {
+template <typename Visitor>
+void forEachStoredField(const AddressHead& head, Visitor visitor) {
   std::uint32_t phones = head.phoneLabels;
   std::uint32_t flags = head.fieldFlags;
   for (int field = 0; field < AddressFieldCount; ++field, flags >>= 1) {
     bool isPhone = field >= FirstPhoneField && field <= LastPhoneField;
     if (flags & 1) {
-      visit(field, isPhone ? static_cast<int>(phones & 0xF) : NoPhoneKind);
+      visitor(field, isPhone ? static_cast<int>(phones & 0xF) : NoPhoneKind);
     }
     if (isPhone) {
       phones >>= 4;
