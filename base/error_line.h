@@ -22,7 +22,8 @@ void writeErrorLineParts(const std::string_view* parts, std::size_t count);
 // since there is nowhere left to report a failure.
 template <std::size_t Count>
 void writeErrorLine(const std::string_view (&parts)[Count]) {
-  static_assert(Count <= MostLineParts, "a line has at most seven parts");
+  static_assert(Count <= MostLineParts,
+                "a line has at most MostLineParts parts");
   writeErrorLineParts(parts, Count);
 }
 

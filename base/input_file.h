@@ -62,6 +62,8 @@ class InputFile {
   }
 
   // The end-of-file indicator: set once a read met the end, cleared by seek.
+  // The readers go by what each read returns; only the tests ask this, to
+  // hold the reader to stdio's rules of when the indicator changes.
   bool atEnd() const { return atEnd_; }
 
   // The size the file had when the reader was made.

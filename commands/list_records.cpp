@@ -13,6 +13,7 @@
 #include "pdb/record_index.h"
 #include "pdb/record_layouts.h"
 #include "pdb/record_readers.h"
+#include "pdb/record_walk.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ static_assert(ListingLineOverhead ==
                   std::string_view("[x] 127 ").size() + NoteMarker.size() + 1);
 
 // The summaries, each written once over either reader of the record (see
-// RecordReaders): NumbersSize is what a summary reads of numbers, whatever
+// RecordWalk): NumbersSize is what a summary reads of numbers, whatever
 // the record holds, and SummaryRoom what it writes besides the record's
 // texts.
 
@@ -210,7 +211,7 @@ struct AddressSummary {
   template <typename Reader>
   static void write(Reader& record) {
     AddressHead head = readAddressHead(record);
-    if (storedFieldCount(head.fieldFlags) == 0) {
+    if (storesNoField(head.fieldFlags)) {
       return;
     }
     if (copyPrimary(record) != InputFile::EndOfFile &&
@@ -237,10 +238,10 @@ void writeListingLine(Reader& record, bool hasData, const RecordEntry& entry,
 template <typename Summary>
 void writeListingLines(InputFile& file, const RecordIndex& index,
                        const CategoryColumns& columns, OutputFile& out) {
-  RecordReaders<Summary::NumbersSize, HeadRoom + Summary::SummaryRoom + 1>
-      records(file, index, out);
+  RecordWalk<Summary::NumbersSize, HeadRoom + Summary::SummaryRoom + 1> walk(
+      file, index, out);
   for (std::size_t i = 0; i < index.size(); ++i) {
-    records.visit(i, [&](auto& record, bool hasData) {
+    walk.visit(i, [&](auto& record, bool hasData) {
       writeListingLine<Summary>(record, hasData, index[i], columns);
     });
     out.flush();

@@ -103,14 +103,14 @@ void printRecord(InputFile& file, std::uint32_t uniqueID, OutputFile& out) {
   if (kind == DatabaseKind::Unsupported) {
     throw UnsupportedPDB();
   }
-  FoundRecord record = findRecord(file, uniqueID);
-  if (!record.found) {
+  FoundRecord entry = findRecord(file, uniqueID);
+  if (!entry.found) {
     raiseNotFound(uniqueID);
   }
-  if (!record.hasData) {
+  if (!entry.hasData) {
     return;
   }
-  file.seek(record.offset);
+  file.seek(entry.offset);
   switch (kind) {
     case DatabaseKind::Memo: {
       StreamReader record(file, out);

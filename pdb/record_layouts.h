@@ -7,12 +7,11 @@
 #ifndef MORVEX_PDB_RECORD_LAYOUTS_H_
 #define MORVEX_PDB_RECORD_LAYOUTS_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/input_file.h"
-#include "pdb/record_readers.h"
+#include "pdb/always_inline.h"
 
 // To-do records: due-date word, priority byte, description, note.
 
@@ -81,29 +80,29 @@ MORVEX_ALWAYS_INLINE AddressHead readAddressHead(Reader& reader) {
   return head;
 }
 
-// How many of the 19 fields the record stores.
-inline int storedFieldCount(std::uint32_t fieldFlags) {
-  return std::popcount(fieldFlags & AllFieldFlags);
+// Whether the record stores none of the 19 fields.
+inline bool storesNoField(std::uint32_t fieldFlags) {
+  return (fieldFlags & AllFieldFlags) == 0;
 }
 
-// Whether it stores more than one: a test that costs less than the count.
+// Whether it stores more than one.
 inline bool storesSeveralFields(std::uint32_t fieldFlags) {
   std::uint32_t stored = fieldFlags & AllFieldFlags;
   return (stored & (stored - 1)) != 0;
 }
 
-// Calls visit(field, phoneKind) for each stored field in storage order;
+// Calls visitor(field, phoneKind) for each stored field in storage order;
 // phoneKind is 0..15 for a phone field and NoPhoneKind otherwise. Phone n
 // takes its kind from bits 4(n-1) to 4(n-1)+3 whether or not the phones
 // before it are stored.
-template <typename Visit>
-void forEachStoredField(const AddressHead& head, Visit visit) {
+template <typename Visitor>
+void forEachStoredField(const AddressHead& head, Visitor visitor) {
   std::uint32_t phones = head.phoneLabels;
   std::uint32_t flags = head.fieldFlags;
   for (int field = 0; field < AddressFieldCount; ++field, flags >>= 1) {
     bool isPhone = field >= FirstPhoneField && field <= LastPhoneField;
     if (flags & 1) {
-      visit(field, isPhone ? static_cast<int>(phones & 0xF) : NoPhoneKind);
+      visitor(field, isPhone ? static_cast<int>(phones & 0xF) : NoPhoneKind);
     }
     if (isPhone) {
       phones >>= 4;

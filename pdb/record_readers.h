@@ -1,10 +1,10 @@
 // How a record is read: through the open database from its current position
 // (StreamReader), or from the record's bytes where they lie whole in the
-// reader's buffer (WindowReader); the copiers of its texts over either; and,
-// for a command that reads every record, which of the two reads each one
-// (RecordReaders). Both readers offer the same operations, and what is built
-// on them is written once, as templates over either: the copiers below, the
-// layouts' rules (record_layouts.h) and the listing's summaries.
+// reader's buffer (WindowReader), and the copiers of its texts over either.
+// Both readers offer the same operations, and what is built on them is
+// written once, as templates over either: the copiers below, the layouts'
+// rules (record_layouts.h) and the listing's summaries, which the walk over
+// the index (record_walk.h) hands the reader of each record.
 //
 // The number readers treat the end of the file as an error. For the copiers
 // it is one more terminator: they stop quietly and return it, so a cut-off
@@ -21,15 +21,9 @@
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
+#include "pdb/always_inline.h"
 #include "pdb/field_readers.h"
-#include "pdb/record_index.h"
 #include "pdb/text_scan.h"
-
-// The listing's lines are a few instructions each only when the window's
-// reader and the rules over it are inlined whole. At -O2, as packages are
-// built, g++ would keep some of them calls, which costs a fifth of the
-// listing; these are inlined whatever the optimiser thinks.
-#define MORVEX_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 // Inside an address text, separates the written form from its reading.
 constexpr unsigned char ReadingSeparator = 0x01;
@@ -189,64 +183,5 @@ int copyWithReading(Reader& reader, std::string_view prefix) {
   reader.write(prefix);
   return copyString(reader);
 }
-
-// Reads every record of a database in index order, each through the reader
-// that costs least: the window's while the record's bytes lie whole in the
-// reader's buffer, the stream's when they do not, when the record is shorter
-// than the |NumbersSize| bytes of numbers that a visit reads whatever it
-// holds (the stream takes them from after it), or when it is too long for
-// the output's buffer to hold it, the |AddedRoom| bytes a visit writes
-// besides its texts, and the slack that the last word copied may cover.
-// Each record's texts end where its data ends (RecordBounds).
-template <std::size_t NumbersSize, std::size_t AddedRoom>
-class RecordReaders {
- public:
-  // Keeps references to all three.
-  RecordReaders(InputFile& file, const RecordIndex& index, OutputFile& out)
-      : file_(file),
-        index_(index),
-        out_(out),
-        bounds_(index, file.size()),
-        window_(file.window()) {}
-
-  // Calls visit(reader, hasData) for entry |i| of the index. Without data
-  // (see RecordBounds), the visit may write but not read.
-  template <typename Visit>
-  void visit(std::size_t i, Visit visit) {
-    std::uint64_t offset = index_[i].offset();
-    std::uint64_t end = bounds_.dataEnd(i);
-    if (offset >= end) {
-      StreamReader none(file_, out_, end);
-      visit(none, false);
-      return;
-    }
-    std::uint64_t size = end - offset;
-    const unsigned char* data = window_.slice(offset, end);
-    if (data && size >= NumbersSize && size <= OutputFile::BufferSize - Room) {
-      WindowReader record(data, static_cast<std::size_t>(size),
-                          out_.reserve(Room + size));
-      visit(record, true);
-      out_.commit(record.written());
-    } else {
-      // The window is one block and moves only when the stream reads the
-      // next, so the first record with bytes in each block comes this way.
-      file_.seek(offset);
-      StreamReader record(file_, out_, end);
-      visit(record, true);
-      window_ = file_.window();
-    }
-  }
-
- private:
-  static constexpr std::size_t Room = AddedRoom + WordSlack;
-  static_assert(Room < OutputFile::BufferSize);
-
-  InputFile& file_;
-  const RecordIndex& index_;
-  OutputFile& out_;
-  RecordBounds bounds_;
-  // What the reader's buffer held after the last read through the stream.
-  InputFile::Window window_;
-};
 
 #endif  // MORVEX_PDB_RECORD_READERS_H_

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,12 +79,23 @@ TEST(RecordLayouts, TheAddressHeadIsNineBytes) {
 }
 
 TEST(RecordLayouts, OnlyFieldsZeroToEighteenCount) {
-  EXPECT_EQ(0, storedFieldCount(0));
-  EXPECT_EQ(19, storedFieldCount(0xFFFFFFFF));
-  EXPECT_EQ(2, storedFieldCount(0x40001));
-  EXPECT_FALSE(storesSeveralFields(0));
-  EXPECT_FALSE(storesSeveralFields(0x40000 | 0xFFF80000));
-  EXPECT_TRUE(storesSeveralFields(0x40001));
+  const struct {
+    std::uint32_t flags;
+    bool none;
+    bool several;
+  } cases[] = {
+      {0, true, false},
+      {0xFFF80000, true, false},  // Only the bits past field 18.
+      {1, false, false},
+      {0x40000 | 0xFFF80000, false, false},
+      {0x40001, false, true},
+      {0xFFFFFFFF, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(c.none, storesNoField(c.flags));
+    EXPECT_EQ(c.several, storesSeveralFields(c.flags));
+  }
 }
 
 TEST(RecordLayouts, PhonesTakeTheirKindByPositionStoredOrNot) {

@@ -31,8 +31,8 @@ namespace {
 
 // A sanitizer's runtime maps terabytes of shadow memory before main, which
 // no data limit that the tool could run under allows, and its own memory
-// grows with the work it watches. The binary is built as the tests are.
-constexpr bool Sanitized = HasAddressSanitizer;
+// grows with the work it watches. HasAddressSanitizer tells of the binary
+// too: it is built as the tests are.
 
 // A memo database whose one record is |textSize| bytes of text with neither
 // a NUL nor a line end, written a block at a time.
@@ -109,7 +109,7 @@ TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
   }
   // A sanitizer's own memory grows with the text it watches go through, by
   // about 1 MiB over these under g++ 14's AddressSanitizer.
-  if (Sanitized) {
+  if (HasAddressSanitizer) {
     return;
   }
   for (int c = 0; c < CommandCount; ++c) {
@@ -122,7 +122,7 @@ TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
 }
 
 TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
-  if (Sanitized) {
+  if (HasAddressSanitizer) {
     GTEST_SKIP() << "the sanitizer's shadow memory exceeds any data limit";
   }
   TempDir dir;
@@ -240,7 +240,7 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
 }
 
 TEST(Memory, APipedDatabaseUnderASmallStackGivesWhatTheFileGives) {
-  if (Sanitized) {
+  if (HasAddressSanitizer) {
     GTEST_SKIP() << "the sanitizer's own frames take a stack of their own size";
   }
   TempDir dir;

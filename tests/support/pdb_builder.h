@@ -198,8 +198,6 @@ struct PdbEntry {
   std::uint32_t offset = 0;
   std::uint8_t attributes = 0;
   std::uint32_t uniqueID = 0;  // 24 bits.
-
-  bool operator==(const PdbEntry&) const = default;
 };
 
 // The record count of the header, or 0 when the header is cut short.

@@ -1,7 +1,6 @@
 // What the tests of how records are read share: the reader's block, a
 // record's bytes up to the next entry, and the copiers as entries of a
-// table. A header alone, so that the room of the support files stays as it
-// is.
+// table. Each piece is a few lines, so all of them are here, inline.
 #ifndef MORVEX_TESTS_SUPPORT_RECORD_READING_H_
 #define MORVEX_TESTS_SUPPORT_RECORD_READING_H_
 
