@@ -122,9 +122,9 @@ bool closeFile(int fd);
 // as far as the kernel's Landlock knows each, and gaining privileges
 // through an executable. The files already open keep working. Where the
 // system cannot confine the process, this leaves it as it was: confinement
-// adds protection and is never a failure. Windows and the builds with
-// AddressSanitizer, whose reports open files and run a symbolizer, are not
-// confined.
+// adds protection and is never a failure. The builds with AddressSanitizer
+// may still read /proc, /usr and the binary, which their reports need.
+// Nothing on Windows.
 void confine();
 
 // At least |size| bytes of zeroed memory on page boundaries, straight from

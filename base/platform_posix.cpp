@@ -98,12 +98,22 @@ constexpr unsigned LandlockVersionQuery = 1u << 0;
 // Every file right of ABI 1, from executing a file (bit 0) to making a
 // symbolic link (bit 12), and those that later ABIs add.
 constexpr std::uint64_t FileRightsOfVersion1 = (1u << 13) - 1;
+constexpr std::uint64_t FileRightToRead = 1u << 2;
+constexpr std::uint64_t FileRightToReadDirectory = 1u << 3;
 constexpr std::uint64_t FileRightToRefer = 1u << 13;                 // ABI 2
 constexpr std::uint64_t FileRightToTruncate = 1u << 14;              // ABI 3
 constexpr std::uint64_t FileRightToControlDevice = 1u << 15;         // ABI 5
 constexpr std::uint64_t NetworkRightsOfTcp = (1u << 0) | (1u << 1);  // ABI 4
 // Abstract Unix sockets and signals to processes outside the domain.
 constexpr std::uint64_t ScopesOfVersion6 = (1u << 0) | (1u << 1);
+
+// A rule that grants |rights| on the file or beneath the directory
+// |parent|.
+struct [[gnu::packed]] LandlockPathRule {
+  std::uint64_t rights;
+  std::int32_t parent;
+};
+constexpr int LandlockRuleOfPath = 1;
 
 // Every right that ABI |version| knows, as the kernel's documentation
 // advises: a right it does not know would make it refuse the ruleset.
@@ -128,6 +138,31 @@ LandlockRuleset everyRightOf(long version) {
   return ruleset;
 }
 
+// Lets the builds with AddressSanitizer read what their reports need, or
+// they would lose what they are for: LeakSanitizer reads /proc at the exit,
+// and a report names its frames from the binary, the libraries and their
+// debug information. A report that must run a symbolizer (clang's) gives
+// addresses alone.
+void keepWhatTheSanitizerReads(int ruleset) {
+  const struct {
+    const char* path;
+    std::uint64_t rights;
+  } kept[] = {
+      {"/proc", FileRightToRead | FileRightToReadDirectory},
+      {"/usr", FileRightToRead | FileRightToReadDirectory},
+      {"/lib", FileRightToRead | FileRightToReadDirectory},
+      {"/proc/self/exe", FileRightToRead},
+  };
+  for (const auto& [path, rights] : kept) {
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+      const LandlockPathRule rule = {rights, fd};
+      ::syscall(SYS_landlock_add_rule, ruleset, LandlockRuleOfPath, &rule, 0);
+      ::close(fd);
+    }
+  }
+}
+
 // Handles every right the kernel knows and grants none of them back: no
 // path can be opened, made or run, whatever the descriptors already open
 // may still do (a right on a file is checked when it is opened). Nothing
@@ -143,6 +178,9 @@ void restrictWithLandlock() {
       ::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
   if (fd < 0) {
     return;
+  }
+  if (HasAddressSanitizer) {
+    keepWhatTheSanitizerReads(static_cast<int>(fd));
   }
   ::syscall(SYS_landlock_restrict_self, fd, 0);
   ::close(static_cast<int>(fd));
@@ -272,12 +310,6 @@ bool emptyFile(int fd) { return ::ftruncate(fd, 0) == 0; }
 bool closeFile(int fd) { return ::close(fd) == 0; }
 
 void confine() {
-  // LeakSanitizer reads /proc at the exit, and a report reads the binary's
-  // debug information or runs a symbolizer: confined, the sanitizer builds
-  // would lose what they are for.
-  if (HasAddressSanitizer) {
-    return;
-  }
   // Landlock wants this of a process without privileges; it also keeps a
   // program that gets to run from gaining any, where Landlock is missing.
   ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -138,6 +139,14 @@ AttackedRun runAttacked(const Row& row, const std::string& database,
     options.environment = {{"LD_PRELOAD", MORVEX_ATTACK_LIBRARY},
                            {"ATTACK_REPORT_FD", std::to_string(report[1])},
                            {"ATTACK_PORT", std::to_string(listener.port())}};
+    if (HasAddressSanitizer) {
+      // The library comes before the sanitizer's runtime, which would
+      // refuse to start.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      options.environment.push_back(
+          {"ASAN_OPTIONS",
+           std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
+    }
   }
   std::vector<std::string> args = row.args;
   args.insert(args.begin() + 1, row.piped ? "/dev/stdin" : database);
@@ -160,10 +169,6 @@ AttackedRun runAttacked(const Row& row, const std::string& database,
 }  // namespace
 
 TEST(Confinement, AFlawInTheReaderCanOpenRunOrConnectNothing) {
-  if (HasAddressSanitizer) {
-    GTEST_SKIP() << "the AddressSanitizer builds are not confined, and a "
-                    "preloaded library would come before the sanitizer";
-  }
   const std::string memo = std::string(EXAMPLES_DIR) + "/MemoDB.pdb";
   const Row rows[] = {
       {"v", {"v"}},
