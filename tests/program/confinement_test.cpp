@@ -111,7 +111,7 @@ struct Row {
   const char* written = "";  // The file that e writes, "" for none.
 };
 
-// A pipe on standard input that holds |bytes| and its end, or -1 for none.
+// The read end of a pipe that holds |bytes| and then ends.
 int pipeHolding(const std::string& bytes) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0 || !feed(fds[1], bytes)) {
@@ -185,6 +185,8 @@ TEST(Confinement, AFlawInTheReaderCanOpenRunOrConnectNothing) {
     SCOPED_TRACE(row.name);
     const AttackedRun plain = runAttacked(row, memo, false, 0);
     ASSERT_EQ(0, plain.outcome.status) << plain.outcome.err;
+    // A run that writes nothing would give the library nothing to attack at.
+    ASSERT_NE("", plain.outcome.out + plain.written);
     EXPECT_EQ("", plain.report);
     EXPECT_EQ(untouched, plain.left);
     // A kernel without Landlock, or with it turned off.

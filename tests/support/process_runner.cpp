@@ -260,10 +260,10 @@ bool refuseUnnamedFiles(int error) {
 }
 
 // Makes Landlock's first call, which asks for its ABI, fail with |error|,
-// as where the kernel has none.
+// as where the kernel has none; true at once when |error| is 0.
 bool refuseLandlock(int error) {
-  return failWhen(__NR_landlock_create_ruleset,
-                  {BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1)}, error);
+  return error == 0 || failWhen(__NR_landlock_create_ruleset,
+                                {BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1)}, error);
 }
 
 // Makes the calls that |call| names fail; true at once when it names none.
@@ -295,19 +295,18 @@ bool setLimit(int resource, std::size_t bytes) {
                               const Streams& streams,
                               const RunOptions& options) {
   const int Written = O_WRONLY | O_CREAT | O_TRUNC;
-  bool ready =
-      ::chdir(directory.c_str()) == 0 &&
-      redirect(STDIN_FILENO, streams.input, O_RDONLY) &&
-      redirect(STDOUT_FILENO, streams.output, Written) &&
-      redirect(STDERR_FILENO, streams.error, Written) &&
-      setLimit(RLIMIT_DATA, options.dataLimit) &&
-      setLimit(RLIMIT_AS, options.addressSpaceLimit) &&
-      setLimit(RLIMIT_STACK, options.stackLimit) &&
-      setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
-      (options.unnamedFileError == 0 ||
-       refuseUnnamedFiles(options.unnamedFileError)) &&
-      (options.landlockError == 0 || refuseLandlock(options.landlockError)) &&
-      failSystemCall(options.failingCall);
+  bool ready = ::chdir(directory.c_str()) == 0 &&
+               redirect(STDIN_FILENO, streams.input, O_RDONLY) &&
+               redirect(STDOUT_FILENO, streams.output, Written) &&
+               redirect(STDERR_FILENO, streams.error, Written) &&
+               setLimit(RLIMIT_DATA, options.dataLimit) &&
+               setLimit(RLIMIT_AS, options.addressSpaceLimit) &&
+               setLimit(RLIMIT_STACK, options.stackLimit) &&
+               setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
+               (options.unnamedFileError == 0 ||
+                refuseUnnamedFiles(options.unnamedFileError)) &&
+               refuseLandlock(options.landlockError) &&
+               failSystemCall(options.failingCall);
   for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
     if (options.closedDescriptors & 1 << fd) {
       ::close(fd);
