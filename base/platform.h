@@ -115,6 +115,18 @@ bool emptyFile(int fd);
 // write that it deferred.
 bool closeFile(int fd);
 
+// Gives up, for good and for every thread to come, what a run needs no
+// more once its files are open: on Linux, opening, creating, removing,
+// renaming, linking or executing any file, binding or connecting a TCP
+// socket, reaching an abstract Unix socket and signalling another process,
+// as far as the kernel's Landlock knows each, and gaining privileges
+// through an executable. The files already open keep working. Where the
+// system cannot confine the process, this leaves it as it was: confinement
+// adds protection and is never a failure. The builds with AddressSanitizer
+// may still read /proc, /usr and the binary, which their reports need.
+// Nothing on Windows.
+void confine();
+
 // At least |size| bytes of zeroed memory on page boundaries, straight from
 // the system; null when there is none. With |prefault| every page is there
 // at once, where the system can do that.

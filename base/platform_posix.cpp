@@ -1,19 +1,23 @@
 // The platform on POSIX: descriptors, pread(2), write(2) and writev(2),
-// unnamed files, mmap(2).
+// unnamed files, mmap(2), and on Linux Landlock.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "base/fence.h"
 #include "base/platform.h"
 
 namespace {
@@ -79,6 +83,112 @@ bool writePieces(int fd, iovec* next, int count) {
 bool noUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
+
+#ifdef SYS_landlock_restrict_self
+// Landlock's terms, declared here rather than taken from <linux/landlock.h>:
+// the headers know only the rights of the kernel they came with (Debian
+// 12's, those of ABI 3), and the kernel takes this larger form of the
+// ruleset by its size, with what an older one does not know left zero.
+struct LandlockRuleset {
+  std::uint64_t handledFileRights = 0;
+  std::uint64_t handledNetworkRights = 0;  // ABI 4
+  std::uint64_t scopes = 0;                // ABI 6
+};
+constexpr unsigned LandlockVersionQuery = 1u << 0;
+// Every file right of ABI 1, from executing a file (bit 0) to making a
+// symbolic link (bit 12), and those that later ABIs add.
+constexpr std::uint64_t FileRightsOfVersion1 = (1u << 13) - 1;
+constexpr std::uint64_t FileRightToRead = 1u << 2;
+constexpr std::uint64_t FileRightToReadDirectory = 1u << 3;
+constexpr std::uint64_t FileRightToRefer = 1u << 13;                 // ABI 2
+constexpr std::uint64_t FileRightToTruncate = 1u << 14;              // ABI 3
+constexpr std::uint64_t FileRightToControlDevice = 1u << 15;         // ABI 5
+constexpr std::uint64_t NetworkRightsOfTcp = (1u << 0) | (1u << 1);  // ABI 4
+// Abstract Unix sockets and signals to processes outside the domain.
+constexpr std::uint64_t ScopesOfVersion6 = (1u << 0) | (1u << 1);
+
+// A rule that grants |rights| on the file or beneath the directory
+// |parent|.
+struct [[gnu::packed]] LandlockPathRule {
+  std::uint64_t rights;
+  std::int32_t parent;
+};
+constexpr int LandlockRuleOfPath = 1;
+
+// Every right that ABI |version| knows, as the kernel's documentation
+// advises: a right it does not know would make it refuse the ruleset.
+LandlockRuleset everyRightOf(long version) {
+  LandlockRuleset ruleset;
+  ruleset.handledFileRights = FileRightsOfVersion1;
+  if (version >= 2) {
+    ruleset.handledFileRights |= FileRightToRefer;
+  }
+  if (version >= 3) {
+    ruleset.handledFileRights |= FileRightToTruncate;
+  }
+  if (version >= 4) {
+    ruleset.handledNetworkRights = NetworkRightsOfTcp;
+  }
+  if (version >= 5) {
+    ruleset.handledFileRights |= FileRightToControlDevice;
+  }
+  if (version >= 6) {
+    ruleset.scopes = ScopesOfVersion6;
+  }
+  return ruleset;
+}
+
+// Lets the builds with AddressSanitizer read what their reports need, or
+// they would lose what they are for: LeakSanitizer reads /proc at the exit,
+// and a report names its frames from the binary, the libraries and their
+// debug information. A report that must run a symbolizer (clang's) gives
+// addresses alone.
+void keepWhatTheSanitizerReads(int ruleset) {
+  const struct {
+    const char* path;
+    std::uint64_t rights;
+  } kept[] = {
+      {"/proc", FileRightToRead | FileRightToReadDirectory},
+      {"/usr", FileRightToRead | FileRightToReadDirectory},
+      {"/lib", FileRightToRead | FileRightToReadDirectory},
+      {"/proc/self/exe", FileRightToRead},
+  };
+  for (const auto& [path, rights] : kept) {
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+      const LandlockPathRule rule = {rights, fd};
+      ::syscall(SYS_landlock_add_rule, ruleset, LandlockRuleOfPath, &rule, 0);
+      ::close(fd);
+    }
+  }
+}
+
+// Handles every right the kernel knows and grants none of them back: no
+// path can be opened, made or run, whatever the descriptors already open
+// may still do (a right on a file is checked when it is opened). Nothing
+// when the kernel has no Landlock or refuses it.
+void restrictWithLandlock() {
+  const long version =
+      ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LandlockVersionQuery);
+  if (version < 1) {
+    return;
+  }
+  const LandlockRuleset ruleset = everyRightOf(version);
+  const long fd =
+      ::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0);
+  if (fd < 0) {
+    return;
+  }
+  if (HasAddressSanitizer) {
+    keepWhatTheSanitizerReads(static_cast<int>(fd));
+  }
+  ::syscall(SYS_landlock_restrict_self, fd, 0);
+  ::close(static_cast<int>(fd));
+}
+#else
+// A C library older than Landlock.
+void restrictWithLandlock() {}
+#endif
 
 }  // namespace
 
@@ -198,6 +308,13 @@ int createOutputFile(const char* name) {
 bool emptyFile(int fd) { return ::ftruncate(fd, 0) == 0; }
 
 bool closeFile(int fd) { return ::close(fd) == 0; }
+
+void confine() {
+  // Landlock wants this of a process without privileges; it also keeps a
+  // program that gets to run from gaining any, where Landlock is missing.
+  ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  restrictWithLandlock();
+}
 
 void* allocatePages(std::size_t size, bool prefault) {
   void* bytes = ::mmap(

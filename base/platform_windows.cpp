@@ -229,6 +229,11 @@ bool emptyFile(int fd) { return _chsize_s(fd, 0) == 0; }
 
 bool closeFile(int fd) { return _close(fd) == 0; }
 
+// A console program has nothing here that confines it and that could be
+// relied on and tried: a restricted token or a job leaves the files it
+// names open to it, and AppContainer is for packaged programs.
+void confine() {}
+
 void* allocatePages(std::size_t size, bool) {
   return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }

@@ -276,6 +276,11 @@ instructions() {
   run_into_sink "$i" "$bin" timeout "$callgrind_limit" valgrind \
     --tool=callgrind --callgrind-out-file="$stem.callgrind" \
     --log-file="$stem.callgrind.log" -- || status=$?
+  # valgrind 3.19 knows no Landlock: there morvex's calls fail as on an
+  # older kernel, and each leaves a warning of five lines, which the log
+  # is kept without.
+  sed -i '/WARNING: unhandled amd64-linux syscall: 44[4-6]$/,+4d' \
+    "$stem.callgrind.log"
   if ((status == 124)); then
     echo "-"
   else

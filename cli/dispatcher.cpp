@@ -206,6 +206,7 @@ int dispatch(int argc, char** argv) {
       }
       opened = Descriptor(copy);
     }
+    confine();  // Every file of the run is open: no more can be.
     InputFile database(opened.release());
     switch (command) {
       case 'v':

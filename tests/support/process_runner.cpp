@@ -259,6 +259,13 @@ bool refuseUnnamedFiles(int error) {
       error);
 }
 
+// Makes Landlock's first call, which asks for its ABI, fail with |error|,
+// as where the kernel has none; true at once when |error| is 0.
+bool refuseLandlock(int error) {
+  return error == 0 || failWhen(__NR_landlock_create_ruleset,
+                                {BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1)}, error);
+}
+
 // Makes the calls that |call| names fail; true at once when it names none.
 bool failSystemCall(const RunOptions::FailingCall& call) {
   if (call.error == 0) {
@@ -298,6 +305,7 @@ bool setLimit(int resource, std::size_t bytes) {
                setLimit(RLIMIT_FSIZE, options.fileSizeLimit) &&
                (options.unnamedFileError == 0 ||
                 refuseUnnamedFiles(options.unnamedFileError)) &&
+               refuseLandlock(options.landlockError) &&
                failSystemCall(options.failingCall);
   for (int fd = 0; ready && fd <= STDERR_FILENO; ++fd) {
     if (options.closedDescriptors & 1 << fd) {

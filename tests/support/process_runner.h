@@ -61,6 +61,9 @@ struct RunOptions {
   // When not 0, the system refuses the binary every unnamed file (open(2)
   // with O_TMPFILE) with this errno, as a file system without them does.
   int unnamedFileError = 0;
+  // When not 0, the system refuses the binary Landlock with this errno, as
+  // a kernel without it (ENOSYS) or with it turned off (EOPNOTSUPP) does.
+  int landlockError = 0;
   // When |error| is not 0, every call of the system call |number| on a
   // descriptor from |descriptor| up fails with that errno and does nothing,
   // as a failing device can make it. The binary then starts with no
