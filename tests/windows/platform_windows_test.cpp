@@ -114,7 +114,7 @@ TEST(WindowsPlatform, ADatabaseThatCannotBeOpenedIsDescribedAsPerrorWould) {
 
 TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
   ScratchFile file("old text that is longer\n");
-  Descriptor out(createOutputFile(file.path()));
+  Descriptor out(createOutputFile(file.path(), ""));
   ASSERT_GE(out.get(), 0);
   EXPECT_EQ("old text that is longer\n", file.bytes());
   ASSERT_TRUE(emptyFile(out.get()));
@@ -128,7 +128,7 @@ TEST(WindowsPlatform, AFileIsKnownByItsVolumeAndIndex) {
   ScratchFile one("1");
   ScratchFile other("2");
   Descriptor first(openDatabase(one.path()));
-  Descriptor again(createOutputFile(one.path()));
+  Descriptor again(createOutputFile(one.path(), ""));
   Descriptor second(openDatabase(other.path()));
   FileStatus a, b, c;
   ASSERT_TRUE(fileStatus(first.get(), a));
@@ -192,4 +192,26 @@ TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
   }
   bytes[Size - 1] = 1;
   freePages(bytes, Size);
+}
+
+TEST(WindowsNames, TheTemporaryFolderMayBeNamedOutsideTheCodePage) {
+  // 一時, which 1252 lacks, as the user's temporary folder.
+  wchar_t base[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, base);
+  const std::wstring folder = std::wstring(base) + L"\u4e00\u6642-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t saved[MAX_PATH + 1];
+  const DWORD savedLength = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", folder.c_str());
+  char scratch[TemporaryFileScratch];
+  int copy = openTemporaryFile(scratch);
+  SetEnvironmentVariableW(L"TMP", savedLength > 0 ? saved : nullptr);
+  ASSERT_GE(copy, 0);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"mvx*").c_str(), &found);
+  EXPECT_NE(INVALID_HANDLE_VALUE, search);
+  FindClose(search);
+  ASSERT_TRUE(closeFile(copy));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }
