@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "base/platform.h"
+#include "base/platform_windows.h"
 
 // The runtime of mingw-w64 expands wildcards in the arguments unless this
 // says no: a database path is the host's to name, and passes unchanged.
@@ -237,18 +238,20 @@ bool fileStatus(int fd, FileStatus& status) {
   switch (GetFileType(handle)) {
     case FILE_TYPE_DISK: {
       // Asked for the file's ID rather than its whole information, which
-      // wants a right that a handle for writing alone may lack.
+      // wants a right that a handle for writing alone may lack; FAT32,
+      // exFAT and some network file systems answer only the latter.
       FILE_ID_INFO id;
-      if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+      if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        // NTFS's IDs fit in the low 64 bits of the 128; ReFS's may not,
+        // and two of its files could then be taken for one, and refused.
+        std::uint64_t index;
+        static_assert(sizeof id.FileId.Identifier >= sizeof index);
+        std::memcpy(&index, id.FileId.Identifier, sizeof index);
+        status.identity = {id.VolumeSerialNumber, index};
+      } else if (!fileIndexIdentity(fd, status.identity)) {
         return false;
       }
-      // NTFS's IDs fit in the low 64 bits of the 128; ReFS's may not, and
-      // two of its files could then be taken for one, and refused.
-      std::uint64_t index;
-      static_assert(sizeof id.FileId.Identifier >= sizeof index);
-      std::memcpy(&index, id.FileId.Identifier, sizeof index);
       status.kind = FileKind::Regular;
-      status.identity = {id.VolumeSerialNumber, index};
       return true;
     }
     case FILE_TYPE_PIPE:
@@ -261,6 +264,17 @@ bool fileStatus(int fd, FileStatus& status) {
   // A pipe or a device has no file index: known by its handle, it is never
   // the same file as another one opened apart.
   status.identity = {UINT64_MAX, reinterpret_cast<std::uintptr_t>(handle)};
+  return true;
+}
+
+bool fileIndexIdentity(int fd, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handleOf(fd), &information)) {
+    return false;
+  }
+  identity = {information.dwVolumeSerialNumber,
+              static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
+                  information.nFileIndexLow};
   return true;
 }
 
@@ -390,8 +404,22 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
 
 int createOutputFile(const char* name, std::string_view suffix) {
   return withSystemPath(name, suffix, [](const wchar_t* path) {
-    return _wopen(path, _O_WRONLY | _O_CREAT | _O_TEXT | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+    // As _wopen with _O_WRONLY | _O_CREAT would open it, with the right
+    // to read its attributes too, without which a file system that gives
+    // no FILE_ID_INFO could not tell which file it is.
+    HANDLE handle = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      setErrnoFromSystem();
+      return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                             _O_WRONLY | _O_TEXT);
+    if (fd < 0) {
+      CloseHandle(handle);
+    }
+    return fd;
   });
 }
 

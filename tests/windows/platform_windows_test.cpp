@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <io.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "base/descriptor.h"
 #include "base/platform.h"
+#include "base/platform_windows.h"
 
 namespace {
 
@@ -125,19 +127,50 @@ TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
 }
 
 TEST(WindowsPlatform, AFileIsKnownByItsVolumeAndIndex) {
+  // Each name opened for reading, and for writing as UID.txt is, against
+  // the file itself, by FILE_ID_INFO and by the file index that FAT32 and
+  // exFAT give in its place (wine answers both).
   ScratchFile one("1");
   ScratchFile other("2");
-  Descriptor first(openDatabase(one.path()));
-  Descriptor again(createOutputFile(one.path(), ""));
-  Descriptor second(openDatabase(other.path()));
-  FileStatus a, b, c;
-  ASSERT_TRUE(fileStatus(first.get(), a));
-  ASSERT_TRUE(fileStatus(again.get(), b));
-  ASSERT_TRUE(fileStatus(second.get(), c));
-  EXPECT_EQ(FileKind::Regular, a.kind);
-  EXPECT_FALSE(isStream(first.get(), a));
-  EXPECT_TRUE(a.identity == b.identity);
-  EXPECT_FALSE(a.identity == c.identity);
+  const std::string linked = std::string(one.path()) + ".link";
+  ASSERT_TRUE(CreateHardLinkA(linked.c_str(), one.path(), nullptr));
+  std::string upper = one.path();
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  const struct {
+    const char* what;
+    std::string path;
+    bool same;
+  } cases[] = {
+      {"the same file", one.path(), true},
+      {"a hard link", linked, true},
+      {"another letter case", upper, true},
+      {"a trailing dot", std::string(one.path()) + ".", true},
+      {"another file", other.path(), false},
+  };
+  Descriptor file(openDatabase(one.path()));
+  FileStatus status;
+  ASSERT_TRUE(fileStatus(file.get(), status));
+  EXPECT_EQ(FileKind::Regular, status.kind);
+  EXPECT_FALSE(isStream(file.get(), status));
+  FileIdentity indexed;
+  ASSERT_TRUE(fileIndexIdentity(file.get(), indexed));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Descriptor read(openDatabase(c.path.c_str()));
+    Descriptor written(createOutputFile(c.path.c_str(), ""));
+    for (int fd : {read.get(), written.get()}) {
+      ASSERT_GE(fd, 0);
+      FileStatus found;
+      ASSERT_TRUE(fileStatus(fd, found));
+      EXPECT_EQ(c.same, found.identity == status.identity);
+      FileIdentity byIndex;
+      ASSERT_TRUE(fileIndexIdentity(fd, byIndex));
+      EXPECT_EQ(c.same, byIndex == indexed);
+    }
+  }
+  DeleteFileA(linked.c_str());
 }
 
 TEST(WindowsPlatform, PipesAreStreamsNeverTakenForAnotherFile) {
