@@ -268,8 +268,22 @@ bool fileStatus(int fd, FileStatus& status) {
 }
 
 bool fileIndexIdentity(int fd, FileIdentity& identity) {
+  HANDLE handle = handleOf(fd);
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handleOf(fd), &information)) {
+  bool known = GetFileInformationByHandle(handle, &information);
+  if (!known && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A handle for writing alone, as a host may give standard output,
+    // lacks the right to read the attributes; one of the same file with
+    // that right alone conflicts with no sharing.
+    HANDLE reading =
+        ReOpenFile(handle, FILE_READ_ATTRIBUTES,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (reading != INVALID_HANDLE_VALUE) {
+      known = GetFileInformationByHandle(reading, &information);
+      CloseHandle(reading);
+    }
+  }
+  if (!known) {
     return false;
   }
   identity = {information.dwVolumeSerialNumber,
