@@ -417,6 +417,10 @@ TEST(WindowsNames, EveryNameOpensTheFileItNamesShownInTheCodePage) {
                         folder.file(accented).c_str(), FALSE));
   ASSERT_TRUE(CopyFileW(folder.file(L"MemoDB.pdb").c_str(),
                         folder.file(L"Reunion.pdb").c_str(), FALSE));
+  // 記録.txt, the database that e 記録.txt 記録 would write into.
+  const std::wstring stem = L"\u8a18\u9332";
+  ASSERT_TRUE(CopyFileW(folder.file(L"MemoDB.pdb").c_str(),
+                        folder.file(stem + L".txt").c_str(), FALSE));
   const std::wstring here = wide(folder.path());
   const struct {
     std::wstring arguments;
@@ -428,11 +432,15 @@ TEST(WindowsNames, EveryNameOpensTheFileItNamesShownInTheCodePage) {
        {2, "", "morvex: " + ansi(japanese) + ": 000001no such UID.\r\n"}},
       {L"v missing" + japanese,
        {1, "", "missing" + ansi(japanese) + ": No such file or directory\r\n"}},
+      {L"e " + stem + L".txt " + stem,
+       {2, "", "morvex: " + ansi(stem) + ".txt: can't open the file.\r\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ansi(c.arguments));
     EXPECT_EQ(c.outcome, runMorvex(c.arguments, here));
   }
+  EXPECT_EQ(fileBytes(folder.file("MemoDB.pdb")),
+            fileBytes(folder.file(stem + L".txt")));
 }
 
 TEST(WindowsNames, ExportsIntoAFolderNamedOutsideTheCodePage) {
