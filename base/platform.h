@@ -36,8 +36,18 @@ struct FileStatus {
   FileIdentity identity;
 };
 
+// Tells the platform that |argv| holds main's own arguments, as the
+// command line gave them; on Windows the paths among them then reach the
+// system in the command line's own form (see openDatabase). Nothing on
+// POSIX, whose arguments are the system's bytes already.
+void takeCommandLine(int argc, char** argv);
+
 // Opens |path| for reading without any translation of its bytes; -1 when
-// it cannot. The path is passed to the system as given.
+// it cannot. On POSIX the path is passed to the system as given; on Windows
+// one of the arguments that takeCommandLine named is opened by the command
+// line's UTF-16 form of it, since its bytes in the ANSI code page may name
+// another file or none, any other path by its bytes in that code page, and
+// a path longer than MAX_PATH in the \\?\ form of its full path.
 int openDatabase(const char* path);
 
 // What |fd| is; false, with |status| left as it was, when the system cannot
@@ -103,10 +113,12 @@ constexpr std::size_t MostWriteParts = 8;
 // Requires: at most MostWriteParts parts.
 bool writeParts(int fd, std::span<const std::string_view> parts);
 
-// Opens |name| for writing, creating it when it is not there (permission
-// bits 0664 less the umask on POSIX) but keeping what it holds: emptyFile
-// empties it once the caller knows which file it is. -1 when it cannot.
-int createOutputFile(const char* name);
+// Opens the file named by |name| followed by |suffix| for writing, creating
+// it when it is not there (permission bits 0664 less the umask on POSIX)
+// but keeping what it holds: emptyFile empties it once the caller knows
+// which file it is. -1 when it cannot, or when the name is longer than the
+// system takes. |name| is taken as openDatabase takes a path.
+int createOutputFile(const char* name, std::string_view suffix);
 
 // Cuts the regular file |fd| to nothing; false when it cannot.
 bool emptyFile(int fd);

@@ -192,6 +192,8 @@ void restrictWithLandlock() {}
 
 }  // namespace
 
+void takeCommandLine(int, char**) {}
+
 int openDatabase(const char* path) {
   return ::open(path, O_RDONLY | O_CLOEXEC);
 }
@@ -301,8 +303,19 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
   return writePieces(fd, pieces, count);
 }
 
-int createOutputFile(const char* name) {
-  return ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+int createOutputFile(const char* name, std::string_view suffix) {
+  // Joined on the stack: the caller empties the file before anything can
+  // run out of memory.
+  char path[PATH_MAX];
+  const std::size_t length = std::strlen(name);
+  if (length + suffix.size() >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(path, name, length);
+  std::memcpy(path + length, suffix.data(), suffix.size());
+  path[length + suffix.size()] = '\0';
+  return ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
 }
 
 bool emptyFile(int fd) { return ::ftruncate(fd, 0) == 0; }

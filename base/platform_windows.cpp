@@ -1,7 +1,8 @@
 // The platform on Windows: the C runtime's descriptors, which make the
 // standard streams and UID.txt text streams as the platform has them, over
 // the Windows API's handles for what the runtime cannot tell (which file a
-// handle is, positional reads, a file deleted when it is closed).
+// handle is, positional reads, a file deleted when it is closed), and every
+// name in UTF-16, which the runtime's ANSI calls would map to the code page.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -14,13 +15,24 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cwchar>
+#include <memory>
 
 #include "base/platform.h"
+#include "base/platform_windows.h"
 
 // The runtime of mingw-w64 expands wildcards in the arguments unless this
 // says no: a database path is the host's to name, and passes unchanged.
+// __wgetmainargs, which its headers leave out, parses the command line's
+// UTF-16 form by the rules that gave main its arguments.
 extern "C" {
 int _dowildcard = 0;
+struct MainStartInfo {
+  int newMode;
+};
+int __cdecl __wgetmainargs(int* count, wchar_t*** arguments,
+                           wchar_t*** environment, int expandWildcards,
+                           MainStartInfo* start);
 }
 
 namespace {
@@ -62,10 +74,160 @@ void setErrnoFromSystem() {
   }
 }
 
+// main's own arguments, as takeCommandLine named them.
+int commandLineCount = 0;
+char** commandLine = nullptr;
+
+// Room for |count| values of T: on the stack when they are few, in pages of
+// its own when not (a path may have 32767 characters), so that no path
+// throws for memory. Null when there is none.
+template <typename T, std::size_t Few>
+class Room {
+ public:
+  explicit Room(std::size_t count) : size_(count * sizeof(T)) {
+    data_ = count <= Few ? few_ : static_cast<T*>(allocatePages(size_, false));
+    if (!data_) {
+      errno = ENOMEM;
+    }
+  }
+  ~Room() {
+    if (data_ && data_ != few_) {
+      freePages(data_, size_);
+    }
+  }
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  T* get() const { return data_; }
+
+ private:
+  T few_[Few];
+  T* data_;
+  std::size_t size_;
+};
+
+// The UTF-16 form of |path| when it is one of main's arguments: the
+// command line's own, parsed by the runtime's rules, and taken only when
+// its ANSI form is the bytes that main was given, so that no other parse
+// of the line can put another name in its place. Null for any other path.
+const wchar_t* commandLineForm(const char* path) {
+  int index = 0;
+  while (index < commandLineCount && commandLine[index] != path) {
+    ++index;
+  }
+  if (index == commandLineCount) {
+    return nullptr;
+  }
+  static wchar_t** wide = nullptr;
+  static int wideCount = 0;
+  if (!wide) {
+    wchar_t** environment = nullptr;
+    MainStartInfo start = {};
+    if (__wgetmainargs(&wideCount, &wide, &environment, 0, &start) != 0) {
+      wide = nullptr;
+    }
+  }
+  if (!wide || wideCount != commandLineCount) {
+    return nullptr;
+  }
+  const std::size_t length = std::strlen(path);
+  const int needed = WideCharToMultiByte(CP_ACP, 0, wide[index], -1, nullptr, 0,
+                                         nullptr, nullptr);
+  if (needed <= 0 || static_cast<std::size_t>(needed) != length + 1) {
+    return nullptr;
+  }
+  Room<char, MAX_PATH> ansi(length + 1);
+  if (!ansi.get() ||
+      WideCharToMultiByte(CP_ACP, 0, wide[index], -1, ansi.get(), needed,
+                          nullptr, nullptr) != needed ||
+      std::memcmp(ansi.get(), path, length + 1) != 0) {
+    return nullptr;
+  }
+  return wide[index];
+}
+
+// |path| in the \\?\ form, whose prefix goes into the room that lies
+// before it, PrefixRoom characters. The full path that GetFullPathNameW
+// made is as the system would make it (the current folder, "..", "/",
+// trailing dots and spaces), since with the prefix nothing else does.
+constexpr std::size_t PrefixRoom = 8;
+const wchar_t* longForm(wchar_t* path) {
+  if (std::wcsncmp(path, L"\\\\?\\", 4) == 0 ||
+      std::wcsncmp(path, L"\\\\.\\", 4) == 0) {
+    return path;
+  }
+  if (std::wcsncmp(path, L"\\\\", 2) == 0) {
+    // \\server\share\name as \\?\UNC\server\share\name.
+    std::wmemcpy(path - 6, L"\\\\?\\UNC", 7);
+    return path - 6;
+  }
+  std::wmemcpy(path - 4, L"\\\\?\\", 4);
+  return path - 4;
+}
+
+// Calls |open| with |name| followed by |suffix| as the system takes it:
+// in UTF-16, the command line's own form where there is one, and past
+// MAX_PATH in the \\?\ form. -1, with errno set, when it cannot be made.
+template <typename Open>
+int withSystemPath(const char* name, std::string_view suffix, Open open) {
+  const wchar_t* typed = commandLineForm(name);
+  std::size_t length;
+  if (typed) {
+    length = std::wcslen(typed);
+  } else {
+    int needed = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    if (needed <= 0) {
+      setErrnoFromSystem();
+      return -1;
+    }
+    length = static_cast<std::size_t>(needed) - 1;
+  }
+  const std::size_t whole = length + suffix.size();
+  Room<wchar_t, MAX_PATH> named(whole + 1);
+  if (!named.get()) {
+    return -1;
+  }
+  if (typed) {
+    std::wmemcpy(named.get(), typed, length);
+  } else {
+    MultiByteToWideChar(CP_ACP, 0, name, -1, named.get(),
+                        static_cast<int>(length + 1));
+  }
+  // The suffix is the tool's own, in ASCII.
+  std::copy(suffix.begin(), suffix.end(), named.get() + length);
+  named.get()[whole] = L'\0';
+  if (whole < MAX_PATH) {
+    return open(named.get());
+  }
+  const DWORD needed = GetFullPathNameW(named.get(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  Room<wchar_t, MAX_PATH> full(PrefixRoom + needed);
+  if (!full.get()) {
+    return -1;
+  }
+  wchar_t* made = full.get() + PrefixRoom;
+  const DWORD got = GetFullPathNameW(named.get(), needed, made, nullptr);
+  if (got == 0 || got >= needed) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  return open(longForm(made));
+}
+
 }  // namespace
 
+void takeCommandLine(int argc, char** argv) {
+  commandLineCount = argc;
+  commandLine = argv;
+}
+
 int openDatabase(const char* path) {
-  return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return withSystemPath(path, "", [](const wchar_t* name) {
+    return _wopen(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  });
 }
 
 bool fileStatus(int fd, FileStatus& status) {
@@ -76,18 +238,20 @@ bool fileStatus(int fd, FileStatus& status) {
   switch (GetFileType(handle)) {
     case FILE_TYPE_DISK: {
       // Asked for the file's ID rather than its whole information, which
-      // wants a right that a handle for writing alone may lack.
+      // wants a right that a handle for writing alone may lack; FAT32,
+      // exFAT and some network file systems answer only the latter.
       FILE_ID_INFO id;
-      if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+      if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        // NTFS's IDs fit in the low 64 bits of the 128; ReFS's may not,
+        // and two of its files could then be taken for one, and refused.
+        std::uint64_t index;
+        static_assert(sizeof id.FileId.Identifier >= sizeof index);
+        std::memcpy(&index, id.FileId.Identifier, sizeof index);
+        status.identity = {id.VolumeSerialNumber, index};
+      } else if (!fileIndexIdentity(fd, status.identity)) {
         return false;
       }
-      // NTFS's IDs fit in the low 64 bits of the 128; ReFS's may not, and
-      // two of its files could then be taken for one, and refused.
-      std::uint64_t index;
-      static_assert(sizeof id.FileId.Identifier >= sizeof index);
-      std::memcpy(&index, id.FileId.Identifier, sizeof index);
       status.kind = FileKind::Regular;
-      status.identity = {id.VolumeSerialNumber, index};
       return true;
     }
     case FILE_TYPE_PIPE:
@@ -100,6 +264,31 @@ bool fileStatus(int fd, FileStatus& status) {
   // A pipe or a device has no file index: known by its handle, it is never
   // the same file as another one opened apart.
   status.identity = {UINT64_MAX, reinterpret_cast<std::uintptr_t>(handle)};
+  return true;
+}
+
+bool fileIndexIdentity(int fd, FileIdentity& identity) {
+  HANDLE handle = handleOf(fd);
+  BY_HANDLE_FILE_INFORMATION information;
+  bool known = GetFileInformationByHandle(handle, &information);
+  if (!known && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A handle for writing alone, as a host may give standard output,
+    // lacks the right to read the attributes; one of the same file with
+    // that right alone conflicts with no sharing.
+    HANDLE reading =
+        ReOpenFile(handle, FILE_READ_ATTRIBUTES,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (reading != INVALID_HANDLE_VALUE) {
+      known = GetFileInformationByHandle(reading, &information);
+      CloseHandle(reading);
+    }
+  }
+  if (!known) {
+    return false;
+  }
+  identity = {information.dwVolumeSerialNumber,
+              static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
+                  information.nFileIndexLow};
   return true;
 }
 
@@ -147,25 +336,32 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
 }
 
 int openTemporaryFile(char* scratch) {
-  static_assert(2 * MAX_PATH + 1 <= TemporaryFileScratch);
-  char* directory = scratch;
-  char* name = scratch + MAX_PATH + 1;
-  DWORD length = GetTempPathA(MAX_PATH + 1, directory);
-  if (length == 0 || length > MAX_PATH + 1) {
+  // The names in UTF-16, as the user's folder may hold characters that the
+  // ANSI code page lacks.
+  void* room = scratch;
+  std::size_t space = TemporaryFileScratch;
+  constexpr std::size_t NameSize = MAX_PATH + 1;
+  std::align(alignof(wchar_t), 2 * NameSize * sizeof(wchar_t), room, space);
+  static_assert(2 * NameSize * sizeof(wchar_t) + alignof(wchar_t) <=
+                TemporaryFileScratch);
+  wchar_t* directory = static_cast<wchar_t*>(room);
+  wchar_t* name = directory + NameSize;
+  DWORD length = GetTempPathW(NameSize, directory);
+  if (length == 0 || length > NameSize) {
     setErrnoFromSystem();
     return -1;
   }
-  if (GetTempFileNameA(directory, "mvx", 0, name) == 0) {
+  if (GetTempFileNameW(directory, L"mvx", 0, name) == 0) {
     setErrnoFromSystem();
     return -1;
   }
   // Shared with nobody, and gone at the close, whatever ends the process.
-  HANDLE handle = CreateFileA(
+  HANDLE handle = CreateFileW(
       name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     setErrnoFromSystem();
-    DeleteFileA(name);
+    DeleteFileW(name);
     return -1;
   }
   int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
@@ -220,9 +416,25 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
   return true;
 }
 
-int createOutputFile(const char* name) {
-  return _open(name, _O_WRONLY | _O_CREAT | _O_TEXT | _O_NOINHERIT,
-               _S_IREAD | _S_IWRITE);
+int createOutputFile(const char* name, std::string_view suffix) {
+  return withSystemPath(name, suffix, [](const wchar_t* path) {
+    // As _wopen with _O_WRONLY | _O_CREAT would open it, with the right
+    // to read its attributes too, without which a file system that gives
+    // no FILE_ID_INFO could not tell which file it is.
+    HANDLE handle = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      setErrnoFromSystem();
+      return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                             _O_WRONLY | _O_TEXT);
+    if (fd < 0) {
+      CloseHandle(handle);
+    }
+    return fd;
+  });
 }
 
 bool emptyFile(int fd) { return _chsize_s(fd, 0) == 0; }

@@ -1,8 +1,6 @@
 // The front end (dispatcher.h): runs one command and reports how it went.
 #include "cli/dispatcher.h"
 
-#include <climits>
-#include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
@@ -89,17 +87,7 @@ bool openRecordFile(const FileStatus& opened, const char* uid,
   // the reader map their buffers only after this. Opened while the database
   // is still open: as its own FIFO, it then has its reader and is refused
   // at once, where a writer after the copy would wait for one for ever.
-  constexpr std::string_view Suffix = ".txt";
-  char name[PATH_MAX];
-  const std::size_t length = std::strlen(uid);
-  if (length + Suffix.size() >= sizeof name) {
-    // More than the system takes as a path.
-    throw ErrorMessage(CannotOpenOutput);
-  }
-  std::memcpy(name, uid, length);
-  std::memcpy(name + length, Suffix.data(), Suffix.size());
-  name[length + Suffix.size()] = '\0';
-  file = Descriptor(createOutputFile(name));
+  file = Descriptor(createOutputFile(uid, ".txt"));
   FileStatus status;
   if (file.get() < 0 || !fileStatus(file.get(), status) ||
       status.identity == opened.identity) {

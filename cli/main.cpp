@@ -1,5 +1,9 @@
 // The executable: the dispatcher, which the library holds with everything
-// else, behind main.
+// else, behind main, whose arguments alone are the command line's own.
+#include "base/platform.h"
 #include "cli/dispatcher.h"
 
-int main(int argc, char** argv) { return dispatch(argc, argv); }
+int main(int argc, char** argv) {
+  takeCommandLine(argc, argv);
+  return dispatch(argc, argv);
+}

@@ -1,16 +1,23 @@
 #!/bin/sh
 # The emulator of the Windows build: runs a Windows program under wine, in a
 # prefix of the build's own, which the first run makes, as on a Japanese
-# system. Console programs need no display, and wine's own messages are
-# left out.
+# system, or with --western as on a Western one. Console programs need no
+# display, and wine's own messages are left out.
 #
-#   run-under-wine.sh PREFIX PROGRAM [ARGUMENT...]
+#   run-under-wine.sh [--western] PREFIX PROGRAM [ARGUMENT...]
 #
 # Wine takes the ANSI code page (Shift_JIS) from the locale, which must also
 # be one that the C library has, for wine to give the files their names in
 # UTF-8; it is made beside the prefix from Debian's definitions (the locales
 # package). Without them the programs run in the machine's locale.
+# --western runs them in C.UTF-8, whose ANSI code page is 1252; give it a
+# prefix of its own.
 set -eu
+western=false
+if [ "$1" = --western ]; then
+  western=true
+  shift
+fi
 prefix=$1
 shift
 WINEPREFIX=$prefix
@@ -23,15 +30,20 @@ if [ ! -f "$prefix/.made" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.made" ]; then
-      localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 ||
-        rm -rf "$locales/ja_JP.UTF-8"
+      if ! $western; then
+        localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 ||
+          rm -rf "$locales/ja_JP.UTF-8"
+      fi
       wineboot -i >/dev/null 2>&1
       wineserver -w
       touch "$prefix/.made"
     fi
   ) 9>"$prefix.lock"
 fi
-if [ -d "$locales/ja_JP.UTF-8" ]; then
+if $western; then
+  LC_ALL=C.UTF-8
+  export LC_ALL
+elif [ -d "$locales/ja_JP.UTF-8" ]; then
   LC_ALL=ja_JP.UTF-8
   LOCPATH=$locales
   export LC_ALL LOCPATH

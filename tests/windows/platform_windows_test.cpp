@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <io.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "base/descriptor.h"
 #include "base/platform.h"
+#include "base/platform_windows.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ TEST(WindowsPlatform, ADatabaseThatCannotBeOpenedIsDescribedAsPerrorWould) {
 
 TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
   ScratchFile file("old text that is longer\n");
-  Descriptor out(createOutputFile(file.path()));
+  Descriptor out(createOutputFile(file.path(), ""));
   ASSERT_GE(out.get(), 0);
   EXPECT_EQ("old text that is longer\n", file.bytes());
   ASSERT_TRUE(emptyFile(out.get()));
@@ -125,19 +127,50 @@ TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
 }
 
 TEST(WindowsPlatform, AFileIsKnownByItsVolumeAndIndex) {
+  // Each name opened for reading, and for writing as UID.txt is, against
+  // the file itself, by FILE_ID_INFO and by the file index that FAT32 and
+  // exFAT give in its place (wine answers both).
   ScratchFile one("1");
   ScratchFile other("2");
-  Descriptor first(openDatabase(one.path()));
-  Descriptor again(createOutputFile(one.path()));
-  Descriptor second(openDatabase(other.path()));
-  FileStatus a, b, c;
-  ASSERT_TRUE(fileStatus(first.get(), a));
-  ASSERT_TRUE(fileStatus(again.get(), b));
-  ASSERT_TRUE(fileStatus(second.get(), c));
-  EXPECT_EQ(FileKind::Regular, a.kind);
-  EXPECT_FALSE(isStream(first.get(), a));
-  EXPECT_TRUE(a.identity == b.identity);
-  EXPECT_FALSE(a.identity == c.identity);
+  const std::string linked = std::string(one.path()) + ".link";
+  ASSERT_TRUE(CreateHardLinkA(linked.c_str(), one.path(), nullptr));
+  std::string upper = one.path();
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  const struct {
+    const char* what;
+    std::string path;
+    bool same;
+  } cases[] = {
+      {"the same file", one.path(), true},
+      {"a hard link", linked, true},
+      {"another letter case", upper, true},
+      {"a trailing dot", std::string(one.path()) + ".", true},
+      {"another file", other.path(), false},
+  };
+  Descriptor file(openDatabase(one.path()));
+  FileStatus status;
+  ASSERT_TRUE(fileStatus(file.get(), status));
+  EXPECT_EQ(FileKind::Regular, status.kind);
+  EXPECT_FALSE(isStream(file.get(), status));
+  FileIdentity indexed;
+  ASSERT_TRUE(fileIndexIdentity(file.get(), indexed));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Descriptor read(openDatabase(c.path.c_str()));
+    Descriptor written(createOutputFile(c.path.c_str(), ""));
+    for (int fd : {read.get(), written.get()}) {
+      ASSERT_GE(fd, 0);
+      FileStatus found;
+      ASSERT_TRUE(fileStatus(fd, found));
+      EXPECT_EQ(c.same, found.identity == status.identity);
+      FileIdentity byIndex;
+      ASSERT_TRUE(fileIndexIdentity(fd, byIndex));
+      EXPECT_EQ(c.same, byIndex == indexed);
+    }
+  }
+  DeleteFileA(linked.c_str());
 }
 
 TEST(WindowsPlatform, PipesAreStreamsNeverTakenForAnotherFile) {
@@ -192,4 +225,26 @@ TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
   }
   bytes[Size - 1] = 1;
   freePages(bytes, Size);
+}
+
+TEST(WindowsNames, TheTemporaryFolderMayBeNamedOutsideTheCodePage) {
+  // 一時, which 1252 lacks, as the user's temporary folder.
+  wchar_t base[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, base);
+  const std::wstring folder = std::wstring(base) + L"\u4e00\u6642-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  wchar_t saved[MAX_PATH + 1];
+  const DWORD savedLength = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", folder.c_str());
+  char scratch[TemporaryFileScratch];
+  int copy = openTemporaryFile(scratch);
+  SetEnvironmentVariableW(L"TMP", savedLength > 0 ? saved : nullptr);
+  ASSERT_GE(copy, 0);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"mvx*").c_str(), &found);
+  EXPECT_NE(INVALID_HANDLE_VALUE, search);
+  FindClose(search);
+  ASSERT_TRUE(closeFile(copy));
+  EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }

@@ -30,6 +30,24 @@ std::string besideThisProgram(const std::string& name) {
   return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
 }
 
+// |text| in the ANSI code page as UTF-16, and back: what the system makes
+// of a name that passes from one to the other.
+std::wstring wide(const std::string& text) {
+  std::wstring converted(text.size(), L'\0');
+  converted.resize(MultiByteToWideChar(
+      CP_ACP, 0, text.data(), static_cast<int>(text.size()), converted.data(),
+      static_cast<int>(converted.size())));
+  return converted;
+}
+
+std::string ansi(const std::wstring& text) {
+  std::string converted(2 * text.size(), '\0');
+  converted.resize(WideCharToMultiByte(
+      CP_ACP, 0, text.data(), static_cast<int>(text.size()), converted.data(),
+      static_cast<int>(converted.size()), nullptr, nullptr));
+  return converted;
+}
+
 std::string sample(const std::string& name) {
   return besideThisProgram("examples\\" + name);
 }
@@ -57,8 +75,8 @@ std::string readWhole(HANDLE file) {
   return bytes;
 }
 
-std::string fileBytes(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+std::string fileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -68,6 +86,8 @@ std::string fileBytes(const std::string& path) {
   CloseHandle(file);
   return bytes;
 }
+
+std::string fileBytes(const std::string& path) { return fileBytes(wide(path)); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -125,25 +145,26 @@ HANDLE capturingFile() {
 
 // Runs morvex.exe in |directory| with the command line "morvex ARGUMENTS",
 // as typed, standard input at NUL, standard error into a file and standard
-// output into one too, or onto |output| when it is given.
-Outcome runMorvex(const std::string& arguments, const std::string& directory,
+// output into one too, or onto |output| when it is given. In UTF-16, as a
+// host passes names that its ANSI code page lacks.
+Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
                   HANDLE output = nullptr) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
                           OPEN_EXISTING, 0, nullptr);
   HANDLE out = output ? output : capturingFile();
   HANDLE err = capturingFile();
-  STARTUPINFOA start = {};
+  STARTUPINFOW start = {};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = in;
   start.hStdOutput = out;
   start.hStdError = err;
   PROCESS_INFORMATION process = {};
-  std::string program = besideThisProgram("morvex.exe");
-  std::string commandLine = "morvex " + arguments;
+  std::wstring program = wide(besideThisProgram("morvex.exe"));
+  std::wstring commandLine = L"morvex " + arguments;
   Outcome outcome;
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
                       TRUE, 0, nullptr, directory.c_str(), &start, &process)) {
     outcome.err = "(not started)";
   } else {
@@ -162,6 +183,12 @@ Outcome runMorvex(const std::string& arguments, const std::string& directory,
   return outcome;
 }
 
+// The same with the command line in the ANSI code page.
+Outcome runMorvex(const std::string& arguments, const std::string& directory,
+                  HANDLE output = nullptr) {
+  return runMorvex(wide(arguments), wide(directory), output);
+}
+
 // A fresh folder with the samples in it, removed with everything in it.
 class SampleFolder {
  public:
@@ -176,7 +203,7 @@ class SampleFolder {
       CopyFileA(sample(name).c_str(), file(name).c_str(), FALSE);
     }
   }
-  ~SampleFolder() { removeAll(path_); }
+  ~SampleFolder() { removeAll(L"\\\\?\\" + wide(path_)); }
   SampleFolder(const SampleFolder&) = delete;
   SampleFolder& operator=(const SampleFolder&) = delete;
 
@@ -184,22 +211,31 @@ class SampleFolder {
   std::string file(const std::string& name) const {
     return path_ + "\\" + name;
   }
+  std::wstring file(const std::wstring& name) const {
+    return wide(path_) + L"\\" + name;
+  }
 
  private:
-  // With the ANSI calls, so that names in the code page go too.
-  static void removeAll(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  // With the UTF-16 calls, so that names outside the code page go too,
+  // and in the \\?\ form, so that long ones do.
+  static void removeAll(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        std::string name = found.cFileName;
-        if (name != "." && name != "..") {
-          DeleteFileA((folder + "\\" + name).c_str());
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+          continue;
         }
-      } while (FindNextFileA(search, &found));
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          removeAll(folder + L"\\" + name);
+        } else {
+          DeleteFileW((folder + L"\\" + name).c_str());
+        }
+      } while (FindNextFileW(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(folder.c_str());
   }
 
   std::string path_;
@@ -363,4 +399,87 @@ TEST(WindowsProgram, ReadsADatabaseThroughANamedPipe) {
                          commandOutput(folder.file("MemoDB.pdb"), true)),
                      ""}),
             outcome);
+}
+
+// Names as a user types them, on the code page of a Western system (1252)
+// and of a Japanese one (932): the suite runs in a prefix of each.
+TEST(WindowsNames, EveryNameOpensTheFileItNamesShownInTheCodePage) {
+  SampleFolder folder;
+  const std::string memos = commandOutput(folder.file("MemoDB.pdb"), true);
+  const std::string todos = commandOutput(folder.file("ToDoDB.pdb"), true);
+  // メモ帳.pdb, which 1252 lacks; Réunion.pdb beside Reunion.pdb, which the
+  // best fit of 932 takes it for.
+  const std::wstring japanese = L"\u30e1\u30e2\u5e33.pdb";
+  const std::wstring accented = L"R\u00e9union.pdb";
+  ASSERT_TRUE(CopyFileW(folder.file(L"MemoDB.pdb").c_str(),
+                        folder.file(japanese).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(folder.file(L"ToDoDB.pdb").c_str(),
+                        folder.file(accented).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(folder.file(L"MemoDB.pdb").c_str(),
+                        folder.file(L"Reunion.pdb").c_str(), FALSE));
+  // 記録.txt, the database that e 記録.txt 記録 would write into.
+  const std::wstring stem = L"\u8a18\u9332";
+  ASSERT_TRUE(CopyFileW(folder.file(L"MemoDB.pdb").c_str(),
+                        folder.file(stem + L".txt").c_str(), FALSE));
+  const std::wstring here = wide(folder.path());
+  const struct {
+    std::wstring arguments;
+    Outcome outcome;
+  } cases[] = {
+      {L"v " + japanese, {0, withWindowsLineEnds(memos), ""}},
+      {L"v " + accented, {0, withWindowsLineEnds(todos), ""}},
+      {L"p " + japanese + L" 1",
+       {2, "", "morvex: " + ansi(japanese) + ": 000001no such UID.\r\n"}},
+      {L"v missing" + japanese,
+       {1, "", "missing" + ansi(japanese) + ": No such file or directory\r\n"}},
+      {L"e " + stem + L".txt " + stem,
+       {2, "", "morvex: " + ansi(stem) + ".txt: can't open the file.\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ansi(c.arguments));
+    EXPECT_EQ(c.outcome, runMorvex(c.arguments, here));
+  }
+  EXPECT_EQ(fileBytes(folder.file("MemoDB.pdb")),
+            fileBytes(folder.file(stem + L".txt")));
+}
+
+TEST(WindowsNames, ExportsIntoAFolderNamedOutsideTheCodePage) {
+  SampleFolder folder;
+  // 13a7記録\memo: the UID is read as far as its digits go, and the rest
+  // names the file.
+  const std::wstring records = L"13a7\u8a18\u9332";
+  ASSERT_TRUE(CreateDirectoryW(folder.file(records).c_str(), nullptr));
+  const std::string record = withWindowsLineEnds(
+      commandOutput(folder.file("MemoDB.pdb"), false, 0x13a7));
+  EXPECT_EQ(
+      (Outcome{0, "", ""}),
+      runMorvex(L"e MemoDB.pdb " + records + L"\\memo", wide(folder.path())));
+  EXPECT_EQ(record,
+            fileBytes(L"\\\\?\\" + folder.file(records + L"\\memo.txt")));
+}
+
+TEST(WindowsNames, PathsLongerThanMaxPathOpen) {
+  SampleFolder folder;
+  // 13a7xx...\yy...: the database and UID.txt in it, each path over 260
+  // characters from the working folder already.
+  const std::wstring inner =
+      L"13a7" + std::wstring(150, L'x') + L"\\" + std::wstring(150, L'y');
+  const std::wstring root = L"\\\\?\\" + wide(folder.path()) + L"\\";
+  ASSERT_TRUE(CreateDirectoryW((root + inner.substr(0, 154)).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((root + inner).c_str(), nullptr));
+  ASSERT_TRUE(CopyFileW(folder.file(L"MemoDB.pdb").c_str(),
+                        (root + inner + L"\\MemoDB.pdb").c_str(), FALSE));
+  const std::string memo = "MemoDB.pdb";
+  const std::string listing =
+      withWindowsLineEnds(commandOutput(folder.file(memo), true));
+  const std::string record =
+      withWindowsLineEnds(commandOutput(folder.file(memo), false, 0x13a7));
+  const std::wstring database = inner + L"\\MemoDB.pdb";
+  ASSERT_GT(database.size(), 260u);
+  EXPECT_EQ((Outcome{0, listing, ""}),
+            runMorvex(L"v " + database, wide(folder.path())));
+  EXPECT_EQ((Outcome{0, "", ""}),
+            runMorvex(L"e " + database + L" " + inner + L"\\memo",
+                      wide(folder.path())));
+  EXPECT_EQ(record, fileBytes(root + inner + L"\\memo.txt"));
 }
