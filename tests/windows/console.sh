@@ -1,0 +1,125 @@
+#!/bin/sh
+# What a console shows of morvex.exe's output: wine's cmd.exe runs it in a
+# tmux window, whose screen the test reads. The Japanese samples in a
+# Japanese console (code page 932), the Western memo in a Western one after
+# "chcp 1252", and a memo long enough that a character falls across two
+# writes, must all appear as their characters.
+#
+#   console.sh RUNNER PREFIX MORVEX_EXE SOURCE_DIR
+#
+# RUNNER (run-under-wine.sh) makes the wine prefix PREFIX; the locales,
+# from which wine takes the code pages, are made here with localedef.
+set -eu
+runner=$1 prefix=$2 morvex=$3 source=$4
+command -v tmux >/dev/null 2>&1 || {
+  echo "tmux is not installed: tools/install-build-deps.sh --windows" >&2
+  exit 77
+}
+work=$(mktemp -d)
+socket=morvex-console-$$
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+sh "$runner" "$prefix" cmd /c exit
+for locale in ja_JP fr_FR; do
+  localedef -i $locale -f UTF-8 "$work/$locale.UTF-8" >/dev/null 2>&1 ||
+    [ -d "$work/$locale.UTF-8" ] || {
+    echo "localedef cannot make $locale.UTF-8 (the locales package)" >&2
+    exit 77
+  }
+done
+
+windows() { printf 'Z:%s' "$1" | tr / '\\'; }
+exe=$(windows "$morvex")
+
+# A memo of lines of a one-byte "x" and 49 kanji (Shift_JIS 0x93 0xFA), in
+# place of the sample's last record (0013ab): a write of a whole buffer
+# ends with the first byte of a kanji, whose second byte begins the next.
+offset=$(od -An -tu1 -j102 -N4 "$source/examples/MemoDB.pdb" |
+  awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }')
+head -c "$offset" "$source/examples/MemoDB.pdb" >"$work/Long.pdb"
+kanji=$(i=0; while [ $i -lt 49 ]; do printf '\223\372'; i=$((i + 1)); done)
+yes "x$kanji" | head -n 1330 >>"$work/Long.pdb"
+printf '\0' >>"$work/Long.pdb"
+long_line=x$(printf '%s' "$kanji" | iconv -f SHIFT_JIS -t UTF-8)
+
+status=0
+
+# Runs cmd.exe in |locale| in |folder|, types each line that follows, and
+# leaves the screen in $work/screen once the last has run.
+console() {
+  locale=$1 folder=$2
+  shift 2
+  tmux -L "$socket" -u new-session -d -s console -x 200 -y 100 -c "$folder" \
+    env WINEPREFIX="$prefix" WINEDEBUG=-all LOCPATH="$work" \
+    LC_ALL="$locale.UTF-8" wine cmd
+  # Typed once cmd.exe reads them: the terminal's own echo would take any
+  # line typed before.
+  awaits console '>$' || {
+    tmux -L "$socket" kill-server
+    return 0
+  }
+  for line in "$@" 'echo end-of-%OS%'; do
+    tmux -L "$socket" send-keys -t console -l "$line"
+    tmux -L "$socket" send-keys -t console Enter
+  done
+  awaits console '^end-of-Windows_NT' || true
+  tmux -L "$socket" kill-server
+}
+
+# Waits for a line of the screen of |session| to match |pattern|, leaving
+# the screen in $work/screen; fails after half a minute.
+awaits() {
+  tries=0
+  until tmux -L "$socket" capture-pane -p -t "$1" >"$work/screen" &&
+    grep -q -- "$2" "$work/screen"; do
+    tries=$((tries + 1))
+    if [ $tries -gt 60 ]; then
+      echo "no line of the screen matches $2; the screen:" >&2
+      cat "$work/screen" >&2
+      status=1
+      return 1
+    fi
+    sleep 0.5
+  done
+}
+
+# Each of the lines that follow, whole, on the screen.
+shows() {
+  for line in "$@"; do
+    grep -qxF -- "$line" "$work/screen" || {
+      echo "not on the screen: $line" >&2
+      status=1
+    }
+  done
+}
+
+console ja_JP "$source/examples" \
+  "$exe p $(windows "$work/Long.pdb") 13ab" \
+  "$exe v MemoDB.pdb" \
+  "$exe p AddressDB.pdb 13ab" \
+  "$exe p MemoDB.pdb 1"
+shows \
+  '---- 0013a9 (    日記) 今日の日記' \
+  '       姓佐藤' \
+  ' (読み)  さとう' \
+  '     役職部長' \
+  "$exe: MemoDB.pdb: 000001no such UID."
+# Every line of the long memo on the screen but the last, which the prompt
+# may follow.
+grep '^x' "$work/screen" | sed '$d' >"$work/memo"
+if [ ! -s "$work/memo" ] || grep -vxF "$long_line" "$work/memo" >"$work/wrong"
+then
+  echo "the long memo's lines are not its characters:" >&2
+  head -3 "$work/wrong" >&2
+  status=1
+fi
+
+console fr_FR "$source/examples/western" \
+  'chcp 1252' \
+  "$exe v MemoDB.pdb" \
+  "$exe p MemoDB.pdb 3002"
+shows \
+  '-X-- 003002 (    Bureau) Réunion du comité' \
+  'Réunion du comité' \
+  '• budget : 1 200 €'
+
+exit $status
