@@ -191,6 +191,8 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
   return writePieces(fd, pieces, count);
 }
 
+void holdAConsoleOfItsOwn() {}
+
 int createOutputFile(const char* name) {
   return ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
 }

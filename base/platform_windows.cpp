@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/platform.h"
 
@@ -345,6 +346,61 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
     }
   }
   return true;
+}
+
+namespace {
+
+// Whether the process is alone in its console, all three standard handles
+// are that console's, and its window shows: what a double-click makes, and
+// never a console that a user typed in, nor a host's hidden or redirected
+// one.
+bool inAConsoleOfItsOwn() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) {
+    return false;
+  }
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    DWORD mode;
+    if (!GetConsoleMode(GetStdHandle(which), &mode)) {
+      return false;
+    }
+  }
+  HWND window = GetConsoleWindow();
+  if (window == nullptr) {
+    return false;
+  }
+  // Loaded only here, so that no other run pays for user32's start.
+  HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) {
+    return false;
+  }
+  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
+  auto isVisible = reinterpret_cast<IsWindowVisibleCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+  return isVisible != nullptr && isVisible(window);
+}
+
+}  // namespace
+
+void holdAConsoleOfItsOwn() {
+  if (!inAConsoleOfItsOwn()) {
+    return;
+  }
+  constexpr std::string_view Note =
+      "\nmorvex.exe is a command-line program: run it from cmd.exe or "
+      "PowerShell,\nas in  morvex v MemoDB.pdb  (morvex.html says more). "
+      "Press a key to\nclose this window.\n";
+  writeAll(StandardErrorFile, Note.data(), Note.size());
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD event;
+  DWORD read;
+  while (ReadConsoleInputW(input, &event, 1, &read)) {
+    if (read == 1 && event.EventType == KEY_EVENT &&
+        event.Event.KeyEvent.bKeyDown) {
+      return;
+    }
+  }
 }
 
 int createOutputFile(const char* name) {

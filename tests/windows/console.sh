@@ -3,7 +3,8 @@
 # tmux window, whose screen the test reads. The Japanese samples in a
 # Japanese console (code page 932), the Western memo in a Western one after
 # "chcp 1252", and a memo long enough that a character falls across two
-# writes, must all appear as their characters.
+# writes, must all appear as their characters; and morvex.exe started alone
+# in a console whose window does not show ends without waiting for a key.
 #
 #   console.sh RUNNER PREFIX MORVEX_EXE SOURCE_DIR
 #
@@ -122,4 +123,9 @@ shows \
   'Réunion du comité' \
   '• budget : 1 200 €'
 
+# Alone in wine's console, whose window is hidden: the usage and no wait.
+tmux -L "$socket" -u new-session -d -s alone -x 200 -y 50 \
+  env WINEPREFIX="$prefix" WINEDEBUG=-all sh -c \
+  "wine '$morvex'; echo \"ended with \$?\"; sleep 600"
+awaits alone '^ended with 255' || true
 exit $status
