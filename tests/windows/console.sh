@@ -31,16 +31,20 @@ done
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 exe=$(windows "$morvex")
 
-# A memo of lines of a one-byte "x" and 49 kanji (Shift_JIS 0x93 0xFA), in
-# place of the sample's last record (0013ab): a write of a whole buffer
-# ends with the first byte of a kanji, whose second byte begins the next.
+# A memo of 1330 lines of a one-byte "x" and |count| times the kanji 日 in
+# |encoding|, in place of the sample's last record (0013ab), as $work/NAME:
+# a write of a whole buffer ends inside a kanji, whose other bytes begin
+# the next. Its line as the screen shows it is in $long_line.
 offset=$(od -An -tu1 -j102 -N4 "$source/examples/MemoDB.pdb" |
   awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }')
-head -c "$offset" "$source/examples/MemoDB.pdb" >"$work/Long.pdb"
-kanji=$(i=0; while [ $i -lt 49 ]; do printf '\223\372'; i=$((i + 1)); done)
-yes "x$kanji" | head -n 1330 >>"$work/Long.pdb"
-printf '\0' >>"$work/Long.pdb"
-long_line=x$(printf '%s' "$kanji" | iconv -f SHIFT_JIS -t UTF-8)
+long_memo() {
+  name=$1 encoding=$2 count=$3
+  long_line=x$(i=0; while [ $i -lt "$count" ]; do printf '日'; i=$((i + 1)); done)
+  head -c "$offset" "$source/examples/MemoDB.pdb" >"$work/$name"
+  printf '%s\n' "$long_line" | iconv -f UTF-8 -t "$encoding" >"$work/line"
+  yes "$(cat "$work/line")" | head -n 1330 >>"$work/$name"
+  printf '\0' >>"$work/$name"
+}
 
 status=0
 
@@ -83,6 +87,18 @@ awaits() {
   done
 }
 
+# Every line of the long memo on the screen but the last, which the prompt
+# may follow.
+shows_long_memo() {
+  grep '^x' "$work/screen" | sed '$d' >"$work/memo"
+  if [ ! -s "$work/memo" ] ||
+    grep -vxF "$long_line" "$work/memo" >"$work/wrong"; then
+    echo "the long memo's lines are not its characters:" >&2
+    head -3 "$work/wrong" >&2
+    status=1
+  fi
+}
+
 # Each of the lines that follow, whole, on the screen.
 shows() {
   for line in "$@"; do
@@ -93,6 +109,7 @@ shows() {
   done
 }
 
+long_memo Long.pdb SHIFT_JIS 49
 console ja_JP "$source/examples" \
   "$exe p $(windows "$work/Long.pdb") 13ab" \
   "$exe v MemoDB.pdb" \
@@ -104,17 +121,13 @@ shows \
   ' (読み)  さとう' \
   '     役職部長' \
   "$exe: MemoDB.pdb: 000001no such UID."
-# Every line of the long memo on the screen but the last, which the prompt
-# may follow.
-grep '^x' "$work/screen" | sed '$d' >"$work/memo"
-if [ ! -s "$work/memo" ] || grep -vxF "$long_line" "$work/memo" >"$work/wrong"
-then
-  echo "the long memo's lines are not its characters:" >&2
-  head -3 "$work/wrong" >&2
-  status=1
-fi
+shows_long_memo
 
+# UTF-8 too, where a character may have three bytes.
+long_memo Long8.pdb UTF-8 33
 console fr_FR "$source/examples/western" \
+  'chcp 65001' \
+  "$exe p $(windows "$work/Long8.pdb") 13ab" \
   'chcp 1252' \
   "$exe v MemoDB.pdb" \
   "$exe p MemoDB.pdb 3002"
@@ -122,6 +135,7 @@ shows \
   '-X-- 003002 (    Bureau) Réunion du comité' \
   'Réunion du comité' \
   '• budget : 1 200 €'
+shows_long_memo
 
 # Alone in wine's console, whose window is hidden: the usage and no wait.
 tmux -L "$socket" -u new-session -d -s alone -x 200 -y 50 \
