@@ -123,18 +123,22 @@ shows \
   "$exe: MemoDB.pdb: 000001no such UID."
 shows_long_memo
 
-# UTF-8 too, where a character may have three bytes.
+# A Western console: UTF-8, where a character may have three bytes, the
+# Western memo after chcp 1252, and a Japanese database after chcp 932.
 long_memo Long8.pdb UTF-8 33
 console fr_FR "$source/examples/western" \
   'chcp 65001' \
   "$exe p $(windows "$work/Long8.pdb") 13ab" \
   'chcp 1252' \
   "$exe v MemoDB.pdb" \
-  "$exe p MemoDB.pdb 3002"
+  "$exe p MemoDB.pdb 3002" \
+  'chcp 932' \
+  "$exe v ..\\AddressDB.pdb"
 shows \
   '-X-- 003002 (    Bureau) Réunion du comité' \
   'Réunion du comité' \
-  '• budget : 1 200 €'
+  '• budget : 1 200 €' \
+  '-X-- 0013ab (パーソナル) 佐藤 花子'
 shows_long_memo
 
 # Alone in wine's console, whose window is hidden: the usage and no wait.
