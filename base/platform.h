@@ -113,6 +113,14 @@ constexpr std::size_t MostWriteParts = 8;
 // Requires: at most MostWriteParts parts.
 bool writeParts(int fd, std::span<const std::string_view> parts);
 
+// Where the process was given a console window of its own (on Windows,
+// started by a double-click or by files dropped on it), says there how the
+// program is run and waits for a key, so that the window stays until what
+// it shows has been read. Nothing anywhere else: not in a console that
+// another process shares, nor with a redirected standard handle or a
+// hidden window, nor on POSIX.
+void holdAConsoleOfItsOwn();
+
 // Opens the file named by |name| followed by |suffix| for writing, creating
 // it when it is not there (permission bits 0664 less the umask on POSIX)
 // but keeping what it holds: emptyFile empties it once the caller knows

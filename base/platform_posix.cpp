@@ -303,6 +303,8 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
   return writePieces(fd, pieces, count);
 }
 
+void holdAConsoleOfItsOwn() {}
+
 int createOutputFile(const char* name, std::string_view suffix) {
   // Joined on the stack: the caller empties the file before anything can
   // run out of memory.

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <memory>
 
 #include "base/platform.h"
@@ -376,7 +377,134 @@ FileSizeLimitAsFailure::FileSizeLimitAsFailure() {}
 
 FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {}
 
+namespace {
+
+// Standard output or standard error as a console, found at its first
+// write: the standard handles are the process's for its whole run. What the
+// user reads there must not hang on the C runtime's translation, which
+// garbles a Shift_JIS text in a console that shows the same bytes right
+// through a pipe; so the bytes are read in the console's output code page
+// (what chcp shows), as the console reads the bytes given to it, and
+// written in UTF-16 through its own interface. Pipes and files get the
+// bytes as before.
+struct ConsoleStream {
+  bool known = false;
+  bool console = false;
+  UINT codePage = 0;
+  // The first bytes of a character that the last write ended with, for the
+  // next to complete: the writer cuts its text where its buffer ends. A
+  // text that ends inside a character leaves them unshown.
+  unsigned char held[3];
+  std::size_t heldCount = 0;
+};
+
+ConsoleStream standardStreams[2];
+
+ConsoleStream* consoleOf(int fd) {
+  if (fd != StandardOutputFile && fd != StandardErrorFile) {
+    return nullptr;
+  }
+  ConsoleStream& stream = standardStreams[fd - StandardOutputFile];
+  if (!stream.known) {
+    DWORD mode;
+    stream.known = true;
+    stream.console = GetConsoleMode(handleOf(fd), &mode) != 0;
+    stream.codePage = stream.console ? GetConsoleOutputCP() : 0;
+  }
+  return stream.console ? &stream : nullptr;
+}
+
+// The length of the longest start of |bytes| that ends with a whole
+// character of |codePage|; what follows is at most the first 3 bytes of
+// one.
+std::size_t wholeCharacters(UINT codePage, const unsigned char* bytes,
+                            std::size_t count) {
+  if (codePage == CP_UTF8) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(count, 3);
+         ++back) {
+      unsigned char c = bytes[count - back];
+      if ((c & 0xC0) != 0x80) {
+        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? count - back : count;
+      }
+    }
+    return count;
+  }
+  CPINFO info;
+  if (!GetCPInfo(codePage, &info) || info.MaxCharSize != 2) {
+    return count;
+  }
+  // A trail byte may look like a lead byte: only a walk from a character's
+  // start, which every write begins with, tells them apart.
+  std::size_t at = 0;
+  while (at < count) {
+    at += IsDBCSLeadByteEx(codePage, bytes[at]) ? 2 : 1;
+  }
+  return at > count ? count - 1 : count;
+}
+
+// Writes the |length| units of |text| whole, with every "\n" as "\r\n",
+// which every console mode shows as a line end; |text| has room for twice
+// as many.
+bool writeConsoleText(HANDLE console, wchar_t* text, std::size_t length) {
+  std::size_t lineEnds =
+      static_cast<std::size_t>(std::count(text, text + length, L'\n'));
+  for (std::size_t from = length, to = length + lineEnds; from > 0;) {
+    wchar_t c = text[--from];
+    text[--to] = c;
+    if (c == L'\n') {
+      text[--to] = L'\r';
+    }
+  }
+  length += lineEnds;
+  for (std::size_t done = 0; done < length;) {
+    DWORD written = 0;
+    if (!WriteConsoleW(console, text + done, static_cast<DWORD>(length - done),
+                       &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// The console's share of writeSome: up to ConsoleBytes of |bytes|.
+std::ptrdiff_t writeConsole(ConsoleStream& stream, HANDLE console,
+                            const void* bytes, std::size_t count) {
+  // Small enough for the stack and for any console's one write.
+  constexpr std::size_t ConsoleBytes = 4096;
+  unsigned char narrow[ConsoleBytes + sizeof stream.held];
+  std::size_t taken = std::min(count, ConsoleBytes);
+  std::memcpy(narrow, stream.held, stream.heldCount);
+  std::memcpy(narrow + stream.heldCount, bytes, taken);
+  std::size_t length = stream.heldCount + taken;
+  std::size_t whole = wholeCharacters(stream.codePage, narrow, length);
+  stream.heldCount = length - whole;
+  std::memcpy(stream.held, narrow + whole, stream.heldCount);
+  if (whole == 0) {
+    return static_cast<std::ptrdiff_t>(taken);
+  }
+  // No code page makes more UTF-16 units of a text than it has bytes; the
+  // line ends may double them.
+  wchar_t wide[2 * sizeof narrow];
+  int converted = MultiByteToWideChar(
+      stream.codePage, 0, reinterpret_cast<const char*>(narrow),
+      static_cast<int>(whole), wide, sizeof narrow);
+  if (converted <= 0 ||
+      !writeConsoleText(console, wide, static_cast<std::size_t>(converted))) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(taken);
+}
+
+}  // namespace
+
 std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count) {
+  if (ConsoleStream* stream = consoleOf(fd)) {
+    return writeConsole(*stream, handleOf(fd), bytes, count);
+  }
   return _write(fd, bytes, static_cast<unsigned>(std::min(count, MostPerCall)));
 }
 
@@ -414,6 +542,61 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
     }
   }
   return true;
+}
+
+namespace {
+
+// Whether the process is alone in its console, all three standard handles
+// are that console's, and its window shows: what a double-click makes, and
+// never a console that a user typed in, nor a host's hidden or redirected
+// one.
+bool inAConsoleOfItsOwn() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) {
+    return false;
+  }
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    DWORD mode;
+    if (!GetConsoleMode(GetStdHandle(which), &mode)) {
+      return false;
+    }
+  }
+  HWND window = GetConsoleWindow();
+  if (window == nullptr) {
+    return false;
+  }
+  // Loaded only here, so that no other run pays for user32's start.
+  HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) {
+    return false;
+  }
+  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
+  auto isVisible = reinterpret_cast<IsWindowVisibleCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+  return isVisible != nullptr && isVisible(window);
+}
+
+}  // namespace
+
+void holdAConsoleOfItsOwn() {
+  if (!inAConsoleOfItsOwn()) {
+    return;
+  }
+  constexpr std::string_view Note =
+      "\nmorvex.exe is a command-line program: run it from cmd.exe or "
+      "PowerShell,\nas in  morvex v MemoDB.pdb  (morvex.html says more). "
+      "Press a key to\nclose this window.\n";
+  writeAll(StandardErrorFile, Note.data(), Note.size());
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD event;
+  DWORD read;
+  while (ReadConsoleInputW(input, &event, 1, &read)) {
+    if (read == 1 && event.EventType == KEY_EVENT &&
+        event.Event.KeyEvent.bKeyDown) {
+      return;
+    }
+  }
 }
 
 int createOutputFile(const char* name, std::string_view suffix) {

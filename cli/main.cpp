@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
   takeCommandLine(argc, argv);
-  return dispatch(argc, argv);
+  const int status = dispatch(argc, argv);
+  holdAConsoleOfItsOwn();
+  return status;
 }

@@ -18,8 +18,9 @@
 #   --windows  the windows workflow: Debian's mingw-w64 cross compiler
 #              (POSIX threads variant), wine to run the tests, GoogleTest's
 #              sources to build for Windows, mandoc for the HTML manual,
-#              locales for the Japanese locale that the tests run in, and
-#              zip and unzip to make the zip and look into it
+#              locales for the Japanese locale that the tests run in, zip
+#              and unzip to make the zip and look into it, and tmux, in
+#              whose window the console's test reads the screen
 #   --checks   every check of the suite that skips without it, which CI
 #              runs too: the three groups above, groff and mandoc for the
 #              manual, lintian for the package, clang-format, and zsh and
@@ -31,7 +32,8 @@ me=${0##*/}
 packages='cmake g++ make libgtest-dev'
 package_group='dpkg-dev file'
 clang_group='clang libclang-rt-dev llvm'
-windows_group='g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales zip unzip'
+windows_group='g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales
+  zip unzip tmux'
 for option in "$@"; do
   case $option in
     --package) packages="$packages $package_group" ;;

@@ -8,6 +8,7 @@
 // After windows.h, which it needs.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -482,4 +483,53 @@ TEST(WindowsNames, PathsLongerThanMaxPathOpen) {
             runMorvex(L"e " + database + L" " + inner + L"\\memo",
                       wide(folder.path())));
   EXPECT_EQ(record, fileBytes(root + inner + L"\\memo.txt"));
+TEST(WindowsProgram, NeverWaitsForAKeyInAConsoleThatDoesNotShow) {
+  // As a host may start it, in a console of its own that no one sees: each
+  // run ends at once, with no argument, with one file or two as dropped on
+  // it, and with a command.
+  const struct {
+    const char* how;
+    DWORD flags;
+  } starts[] = {
+      {"a new console, hidden", CREATE_NEW_CONSOLE},
+      {"a console without a window", CREATE_NO_WINDOW},
+  };
+  SampleFolder folder;
+  const std::string memo = folder.file("MemoDB.pdb");
+  const struct {
+    std::string arguments;
+    DWORD status;
+  } runs[] = {
+      {"", UsageStatus},
+      {memo, UsageStatus},
+      {memo + " " + folder.file("ToDoDB.pdb"), 2},
+      {"e MemoDB.pdb 13a7", 0},
+  };
+  for (const auto& start : starts) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(std::string(start.how) + ", arguments " + run.arguments);
+      STARTUPINFOA info = {};
+      info.cb = sizeof info;
+      info.dwFlags = STARTF_USESHOWWINDOW;
+      info.wShowWindow = SW_HIDE;
+      PROCESS_INFORMATION process = {};
+      const std::string program = besideThisProgram("morvex.exe");
+      std::string commandLine = "morvex " + run.arguments;
+      ASSERT_TRUE(CreateProcessA(program.c_str(), commandLine.data(), nullptr,
+                                 nullptr, FALSE, start.flags, nullptr,
+                                 folder.path().c_str(), &info, &process))
+          << GetLastError();
+      const bool ended =
+          WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
+      if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+      }
+      DWORD status = 0;
+      GetExitCodeProcess(process.hProcess, &status);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+      EXPECT_TRUE(ended);
+      EXPECT_EQ(run.status, status);
+    }
+  }
 }
