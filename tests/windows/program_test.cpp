@@ -483,6 +483,8 @@ TEST(WindowsNames, PathsLongerThanMaxPathOpen) {
             runMorvex(L"e " + database + L" " + inner + L"\\memo",
                       wide(folder.path())));
   EXPECT_EQ(record, fileBytes(root + inner + L"\\memo.txt"));
+}
+
 TEST(WindowsProgram, NeverWaitsForAKeyInAConsoleThatDoesNotShow) {
   // As a host may start it, in a console of its own that no one sees: each
   // run ends at once, with no argument, with one file or two as dropped on
