@@ -3,9 +3,9 @@
 # or Ubuntu: makes a minimal system of SUITE in a chroot, clones the commit
 # into it, runs the README's two commands as the README writes them, then
 # builds and installs the package with the one set-up command the README
-# names for it and runs the clang, release, asan and windows workflows, the
-# whole suite with every check (lintian on the package included) and a
-# short fuzz run. It ends with one line: the verdict and how long each step
+# names for it and runs the clang, release, asan, windows, i686, s390x and
+# aarch64 workflows, the whole suite with every check (lintian on the
+# package included) and a short fuzz run. It ends with one line: the verdict and how long each step
 # took.
 #
 #   tools/fresh-machine.sh [--keep] SUITE [DIR]
@@ -206,6 +206,9 @@ step release in_chroot 'cmake --workflow --preset release'
 step asan in_chroot 'cmake --workflow --preset asan'
 step windows in_chroot 'tools/install-build-deps.sh --windows &&
   cmake --workflow --preset windows'
+step cross in_chroot 'tools/install-build-deps.sh --cross &&
+  cmake --workflow --preset i686 && cmake --workflow --preset s390x &&
+  cmake --workflow --preset aarch64'
 # Every check that skips without its tools: lintian's among them, on a
 # package built from this source.
 # The format check alone may skip: it wants clang-format 14.

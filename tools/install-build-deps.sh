@@ -4,8 +4,8 @@
 # sudo (without either, it prints the command for root to run); then checks
 # that CMake is new enough for the presets.
 #
-#   tools/install-build-deps.sh [--package] [--clang] [--windows] [--checks]
-#                               [--bench]
+#   tools/install-build-deps.sh [--package] [--clang] [--windows] [--cross]
+#                               [--checks] [--bench]
 #
 # Alone it installs what the dev, release and asan workflows need: cmake,
 # g++, make and GoogleTest. Each option adds a group:
@@ -21,8 +21,11 @@
 #              locales for the Japanese locale that the tests run in, zip
 #              and unzip to make the zip and look into it, and tmux, in
 #              whose window the console's test reads the screen
+#   --cross    the i686, s390x and aarch64 workflows: Debian's cross
+#              compilers for them, qemu-user to run the two that this
+#              system cannot and GoogleTest's sources to build for each
 #   --checks   every check of the suite that skips without it, which CI
-#              runs too: the three groups above, groff and mandoc for the
+#              runs too: the four groups above, groff and mandoc for the
 #              manual, lintian for the package, clang-format, and zsh and
 #              bash-completion for the completions
 #   --bench    what bench/run.sh uses
@@ -34,19 +37,24 @@ package_group='dpkg-dev file'
 clang_group='clang libclang-rt-dev llvm'
 windows_group='g++-mingw-w64-x86-64-posix wine wine64 googletest mandoc locales
   zip unzip tmux'
+cross_group='g++-i686-linux-gnu g++-s390x-linux-gnu g++-aarch64-linux-gnu'
+cross_group="$cross_group qemu-user googletest"
 for option in "$@"; do
   case $option in
     --package) packages="$packages $package_group" ;;
     --clang) packages="$packages $clang_group" ;;
     --windows) packages="$packages $windows_group" ;;
+    --cross) packages="$packages $cross_group" ;;
     --checks)
       packages="$packages $package_group $clang_group $windows_group"
+      packages="$packages $cross_group"
       packages="$packages groff-base mandoc lintian clang-format"
       packages="$packages zsh bash-completion"
       ;;
     --bench) packages="$packages hyperfine strace valgrind time" ;;
     *)
-      echo "usage: $me [--package] [--clang] [--windows] [--checks] [--bench]" >&2
+      echo "usage: $me [--package] [--clang] [--windows] [--cross] [--checks]" \
+        "[--bench]" >&2
       exit 2
       ;;
   esac

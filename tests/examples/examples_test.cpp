@@ -2,12 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/file_io.h"
+#include "tests/support/pdb_builder.h"
 #include "tests/support/test_support.h"
 
 TEST(Examples, CommittedSamplesMatchTheGenerator) {
+  try {
+    sjis("");
+  } catch (const std::runtime_error& e) {
+    // A cross toolchain's C library comes without its conversion modules.
+    GTEST_SKIP() << "the generator needs what this C library lacks: "
+                 << e.what();
+  }
   TempDir dir;
   std::string command =
       std::string(GENERATE_EXAMPLES_BINARY) + " '" + dir.path() + "'";

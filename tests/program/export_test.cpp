@@ -151,6 +151,10 @@ TEST_F(Export, AUIDLongerThanAPathIsRefusedAndWritesNothing) {
 }
 
 TEST_F(Export, AFileThatCannotBeEmptiedOrClosedIsReported) {
+  if (!systemCallsCanBeFailed()) {
+    GTEST_SKIP() << "no filter of system calls here: it knows those of x86-64"
+                    " and arm64 made by the binary itself";
+  }
   const std::string path = database("MemoDB.pdb");
   // The binary starts with the standard three alone; the loader opens one
   // file at a time as 3 and closes it, and the database takes 3 then: the

@@ -76,6 +76,10 @@ Peak measure(const std::string& directory,
 }  // namespace
 
 TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
+  if (underEmulator()) {
+    GTEST_SKIP()
+        << "under an emulator the peak size and the limits are its own";
+  }
   const std::size_t sizes[] = {std::size_t{1} << 20, std::size_t{300} << 20};
   // p writes the text alone; v the record's head, the text and a newline;
   // e the text alone, into 1.txt.
@@ -122,6 +126,10 @@ TEST(Memory, ATextOfAnyLengthStreamsThroughTheSameFewMiB) {
 }
 
 TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
+  if (underEmulator()) {
+    GTEST_SKIP()
+        << "under an emulator the peak size and the limits are its own";
+  }
   if (HasAddressSanitizer) {
     GTEST_SKIP() << "the sanitizer's shadow memory exceeds any data limit";
   }
@@ -240,6 +248,10 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
 }
 
 TEST(Memory, APipedDatabaseUnderASmallStackGivesWhatTheFileGives) {
+  if (underEmulator()) {
+    GTEST_SKIP()
+        << "under an emulator the peak size and the limits are its own";
+  }
   if (HasAddressSanitizer) {
     GTEST_SKIP() << "the sanitizer's own frames take a stack of their own size";
   }

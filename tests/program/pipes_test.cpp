@@ -197,6 +197,10 @@ TEST(Pipes, AnErrorThroughAPipeNamesThePathAsTyped) {
 }
 
 TEST(Pipes, WithoutUnnamedFilesTheCopyIsNamedForAMoment) {
+  if (!systemCallsCanBeFailed()) {
+    GTEST_SKIP() << "no filter of system calls here: it knows those of x86-64"
+                    " and arm64 made by the binary itself";
+  }
   CopyDirectory copies;
   const std::string memos = example("MemoDB.pdb");
   TempDir fromFile;
@@ -255,7 +259,12 @@ TEST(Pipes, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
       {"\0"s, {"v", "/dev/stdin"}, 0, true},
       {"MemoDB2\0"s, {"v", "/dev/stdin"}, EOPNOTSUPP, true},
   };
+  int leftOut = 0;
   for (const auto& c : cases) {
+    if (c.unnamedFileError != 0 && !systemCallsCanBeFailed()) {
+      ++leftOut;
+      continue;
+    }
     SCOPED_TRACE(testing::PrintToString(c.head) + " " + c.args[0] +
                  (c.silent ? ", then silent" : ""));
     TempDir dir;
@@ -274,6 +283,10 @@ TEST(Pipes, AnEndlessStreamOfAnotherNameIsRefusedAtItsHead) {
       EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1.txt"));
       EXPECT_EQ("", loadFile(dir.path() + "/1.txt"));
     }
+  }
+  if (leftOut > 0) {
+    GTEST_SKIP() << leftOut << " cases without unnamed files left out: no "
+                 << "filter of system calls here";
   }
 }
 

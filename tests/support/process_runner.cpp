@@ -41,18 +41,33 @@ namespace {
 
 // ---- before the fork: what the child needs, allocated here ----------------
 
-// The program to run: the binary, or the wrapper that runs it.
+// The words that start the emulator of a cross build whose programs this
+// system cannot run itself; none where it can.
+#ifdef MORVEX_EMULATOR
+const std::vector<std::string> Emulator = {MORVEX_EMULATOR};
+#else
+const std::vector<std::string> Emulator;
+#endif
+
+// The program to run: the binary, the wrapper that runs it, or the emulator
+// that runs either.
 const char* programOf(const RunOptions& options) {
+  if (!Emulator.empty()) {
+    return Emulator.front().c_str();
+  }
   return options.wrapper ? options.wrapper : MORVEX_BINARY;
 }
 
 // The child's argv: "morvex" and |args|, or the wrapper, the binary's path
-// and |args|.
+// and |args|. Under the emulator, qemu-user, its words come first, and the
+// program's path after its option -0 that gives the program its argv[0].
 std::vector<std::string> commandLine(const std::vector<std::string>& args,
                                      const RunOptions& options) {
-  std::vector<std::string> words;
+  std::vector<std::string> words = Emulator;
   if (options.wrapper) {
-    words = {options.wrapper, MORVEX_BINARY};
+    words.insert(words.end(), {options.wrapper, MORVEX_BINARY});
+  } else if (!Emulator.empty()) {
+    words.insert(words.end(), {"-0", "morvex", MORVEX_BINARY});
   } else {
     words = {"morvex"};
   }
@@ -397,6 +412,12 @@ int statusOf(pid_t pid) {
 }
 
 }  // namespace
+
+bool underEmulator() { return !Emulator.empty(); }
+
+bool systemCallsCanBeFailed() {
+  return FilteredArchitecture != 0 && !underEmulator();
+}
 
 Outcome runMorvex(const std::vector<std::string>& args,
                   const std::string& directory, const RunOptions& options) {

@@ -97,6 +97,15 @@ struct Outcome {
 
 void PrintTo(const Outcome& outcome, std::ostream* out);
 
+// Whether the binary runs under an emulator (a cross build's, MORVEX_EMULATOR),
+// where resource limits and peak sizes are the emulator's, not the binary's.
+bool underEmulator();
+
+// Whether |unnamedFileError| and |failingCall| can be had: the filter of
+// system calls that makes them knows only the calls of x86-64 and arm64,
+// and only for a binary that makes its calls itself.
+bool systemCallsCanBeFailed();
+
 Outcome runMorvex(const std::vector<std::string>& args,
                   const std::string& directory, const RunOptions& options = {});
 
