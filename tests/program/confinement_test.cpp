@@ -189,8 +189,13 @@ TEST(Confinement, AFlawInTheReaderCanOpenRunOrConnectNothing) {
     ASSERT_NE("", plain.outcome.out + plain.written);
     EXPECT_EQ("", plain.report);
     EXPECT_EQ(untouched, plain.left);
-    // A kernel without Landlock, or with it turned off.
+    // A kernel without Landlock, or with it turned off, where the runner
+    // can make the calls fail.
+    const bool refusable = systemCallsCanBeFailed();
     for (int error : {ENOSYS, EOPNOTSUPP}) {
+      if (!refusable) {
+        break;
+      }
       SCOPED_TRACE(error);
       const AttackedRun unconfined = runAttacked(row, memo, true, error);
       EXPECT_EQ(plain.outcome, unconfined.outcome);
@@ -210,5 +215,9 @@ TEST(Confinement, AFlawInTheReaderCanOpenRunOrConnectNothing) {
   if (version == 0) {
     GTEST_SKIP() << "the kernel has no Landlock (" << std::strerror(whyNone)
                  << "): only the unconfined runs were tried";
+  }
+  if (!systemCallsCanBeFailed()) {
+    GTEST_SKIP() << "no filter of system calls here to refuse Landlock: only"
+                    " the confined runs were tried";
   }
 }
