@@ -363,42 +363,58 @@ TEST(WindowsProgram, RefusesToWriteIntoTheDatabase) {
 TEST(WindowsProgram, ReadsADatabaseThroughANamedPipe) {
   SampleFolder folder;
   const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
+  const std::string listing =
+      withWindowsLineEnds(commandOutput(folder.file("MemoDB.pdb"), true));
   const std::string pipe =
       "\\\\.\\pipe\\morvex-test-" + std::to_string(GetCurrentProcessId());
-  // Listening before morvex starts: its open finds the pipe ready.
-  HANDLE server = CreateNamedPipeA(
-      pipe.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
-      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, server);
-  OVERLAPPED connected = {};
-  connected.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_FALSE(ConnectNamedPipe(server, &connected));
-  ASSERT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
-  std::thread feeder([&] {
-    DWORD ignored;
-    if (GetOverlappedResult(server, &connected, &ignored, TRUE)) {
-      OVERLAPPED written = {};
-      written.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      DWORD count;
-      if (WriteFile(server, memo.data(), static_cast<DWORD>(memo.size()),
-                    nullptr, &written) ||
-          GetLastError() == ERROR_IO_PENDING) {
-        GetOverlappedResult(server, &written, &count, TRUE);
+  const struct {
+    const char* what;
+    bool disconnects;  // Rather than close its end.
+    Outcome outcome;
+  } cases[] = {
+      {"the server disconnects", true, {0, listing, ""}},
+      {"the server closes its end", false, {0, listing, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Listening before morvex starts: its open finds the pipe ready.
+    HANDLE server = CreateNamedPipeA(
+        pipe.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    OVERLAPPED connected = {};
+    connected.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ConnectNamedPipe(server, &connected));
+    ASSERT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+    std::thread feeder([&] {
+      DWORD ignored;
+      if (GetOverlappedResult(server, &connected, &ignored, TRUE)) {
+        OVERLAPPED written = {};
+        written.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        DWORD count;
+        if (WriteFile(server, memo.data(), static_cast<DWORD>(memo.size()),
+                      nullptr, &written) ||
+            GetLastError() == ERROR_IO_PENDING) {
+          GetOverlappedResult(server, &written, &count, TRUE);
+        }
+        FlushFileBuffers(server);
+        if (c.disconnects) {
+          DisconnectNamedPipe(server);
+        } else {
+          CloseHandle(server);
+          server = INVALID_HANDLE_VALUE;
+        }
+        CloseHandle(written.hEvent);
       }
-      FlushFileBuffers(server);
-      DisconnectNamedPipe(server);
-      CloseHandle(written.hEvent);
+    });
+    Outcome outcome = runMorvex("v " + pipe, folder.path());
+    feeder.join();
+    CloseHandle(connected.hEvent);
+    if (server != INVALID_HANDLE_VALUE) {
+      CloseHandle(server);
     }
-  });
-  Outcome outcome = runMorvex("v " + pipe, folder.path());
-  feeder.join();
-  CloseHandle(connected.hEvent);
-  CloseHandle(server);
-  EXPECT_EQ((Outcome{0,
-                     withWindowsLineEnds(
-                         commandOutput(folder.file("MemoDB.pdb"), true)),
-                     ""}),
-            outcome);
+    EXPECT_EQ(c.outcome, outcome);
+  }
 }
 
 // Names as a user types them, on the code page of a Western system (1252)
