@@ -282,6 +282,13 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
   const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
   writeFile(folder.file("cut.pdb"), memo.substr(0, 80));
   writeFile(folder.file("junk.pdb"), "NotADatabase");
+  // A path whose report line is longer than the line that writeParts
+  // joins on its stack, and goes out part by part; of short names, which
+  // any file system takes, in a folder that is not there.
+  std::string longPath = "missing";
+  while (longPath.size() < 5000) {
+    longPath += "\\folder";
+  }
   const std::string usage = withWindowsLineEnds(
       "morvex 1.01 -- PDB-Plugin for QRN\n"
       "usage:\n"
@@ -289,7 +296,7 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
       "       morvex e MemoDB.pdb UID\n"
       "       morvex p MemoDB.pdb UID\n");
   const struct {
-    const char* arguments;
+    std::string arguments;
     Outcome outcome;
   } cases[] = {
       {"", {UsageStatus, "", usage}},
@@ -298,6 +305,7 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
       {"e MemoDB.pdb", {2, "", "morvex: -e option needs UID.\r\n"}},
       {"p MemoDB.pdb", {2, "", "morvex: -p option needs UID.\r\n"}},
       {"v missing.pdb", {1, "", "missing.pdb: No such file or directory\r\n"}},
+      {"v " + longPath, {1, "", longPath + ": No such file or directory\r\n"}},
       {"e missing.pdb 1",
        {1, "", "missing.pdb: No such file or directory\r\n"}},
       {"p MemoDB.pdb 1a2b",
@@ -307,7 +315,7 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
        {2, "", "morvex: cut.pdb: unexpected EOF. The file may be broken.\r\n"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
+    SCOPED_TRACE(c.arguments.substr(0, 20));
     EXPECT_EQ(c.outcome, runMorvex(c.arguments, folder.path()));
   }
   EXPECT_EQ("(missing)", fileBytes(folder.file("1.txt")));
