@@ -203,9 +203,19 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   ASSERT_GE(copy, 0);
   std::set<std::string> during = filesIn(folder);
   ASSERT_EQ(1u, during.size());
-  // Nobody else can open it while it is there.
+  // Nobody else can open it while it is there: not as the tool opens a
+  // database, nor as another program may, sharing everything, as a file
+  // to be deleted at its close wants.
   std::string path = folder + *during.begin();
   EXPECT_EQ(-1, openDatabase(path.c_str()));
+  HANDLE other =
+      CreateFileA(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, other);
+  if (other != INVALID_HANDLE_VALUE) {
+    CloseHandle(other);
+  }
   ASSERT_TRUE(writeAll(copy, "a\nb", 3));
   char got[4];
   EXPECT_EQ(3, readAt(copy, got, sizeof got, 0));
