@@ -225,7 +225,7 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   RemoveDirectoryA(folder.c_str());
 }
 
-TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
+TEST(WindowsPlatform, PagesAreZeroedAlignedAndGivenBack) {
   constexpr std::size_t Size = 3 * 4096;
   auto* bytes = static_cast<unsigned char*>(allocatePages(Size, true));
   ASSERT_NE(nullptr, bytes);
@@ -235,6 +235,9 @@ TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
   }
   bytes[Size - 1] = 1;
   freePages(bytes, Size);
+  MEMORY_BASIC_INFORMATION region;
+  ASSERT_NE(0u, VirtualQuery(bytes, &region, sizeof region));
+  EXPECT_EQ(static_cast<DWORD>(MEM_FREE), region.State);
 }
 
 TEST(WindowsNames, TheTemporaryFolderMayBeNamedOutsideTheCodePage) {
