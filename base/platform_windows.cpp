@@ -165,6 +165,32 @@ const wchar_t* longForm(wchar_t* path) {
   return path - 4;
 }
 
+// Calls |open| with |path|, |length| characters, as the system takes it:
+// past MAX_PATH in the \\?\ form. -1, with errno set, when that cannot be
+// made.
+template <typename Open>
+int withLongForm(const wchar_t* path, std::size_t length, Open open) {
+  if (length < MAX_PATH) {
+    return open(path);
+  }
+  const DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (needed == 0) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  Room<wchar_t, MAX_PATH> full(PrefixRoom + needed);
+  if (!full.get()) {
+    return -1;
+  }
+  wchar_t* made = full.get() + PrefixRoom;
+  const DWORD got = GetFullPathNameW(path, needed, made, nullptr);
+  if (got == 0 || got >= needed) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  return open(longForm(made));
+}
+
 // Calls |open| with |name| followed by |suffix| as the system takes it:
 // in UTF-16, the command line's own form where there is one, and past
 // MAX_PATH in the \\?\ form. -1, with errno set, when it cannot be made.
@@ -196,25 +222,7 @@ int withSystemPath(const char* name, std::string_view suffix, Open open) {
   // The suffix is the tool's own, in ASCII.
   std::copy(suffix.begin(), suffix.end(), named.get() + length);
   named.get()[whole] = L'\0';
-  if (whole < MAX_PATH) {
-    return open(named.get());
-  }
-  const DWORD needed = GetFullPathNameW(named.get(), 0, nullptr, nullptr);
-  if (needed == 0) {
-    setErrnoFromSystem();
-    return -1;
-  }
-  Room<wchar_t, MAX_PATH> full(PrefixRoom + needed);
-  if (!full.get()) {
-    return -1;
-  }
-  wchar_t* made = full.get() + PrefixRoom;
-  const DWORD got = GetFullPathNameW(named.get(), needed, made, nullptr);
-  if (got == 0 || got >= needed) {
-    setErrnoFromSystem();
-    return -1;
-  }
-  return open(longForm(made));
+  return withLongForm(named.get(), whole, open);
 }
 
 }  // namespace
