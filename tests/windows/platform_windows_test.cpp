@@ -4,12 +4,16 @@
 #define NOMINMAX
 #include <windows.h>
 // After windows.h, which it needs.
+#include <direct.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -112,6 +116,52 @@ TEST(WindowsPlatform, ADatabaseThatCannotBeOpenedIsDescribedAsPerrorWould) {
   errno = 0;
   EXPECT_EQ(-1, openDatabase("no such folder\\MemoDB.pdb"));
   EXPECT_STREQ(std::strerror(ENOENT), errorDescription());
+}
+
+TEST(WindowsPlatform, SystemErrorsReadAsTheRuntimesOwnCallsGiveThem) {
+  // Failures of the runtime's own calls, each with the errno that the
+  // runtime gave and the Windows error that it gave it for (_doserrno).
+  ScratchFile held("held");
+  HANDLE holding = CreateFileA(held.path(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holding);
+  ScratchFile there("there");
+  const std::string folder = temporaryFolder();
+  const std::string missing = folder + "missing.pdb";
+  const std::string inMissing = folder + "missing\\MemoDB.pdb";
+  const std::string invalid = folder + "a<b";
+  const struct {
+    const char* what;
+    std::function<int()> fail;
+    int expected;
+  } cases[] = {
+      {"a file that is not there",
+       [&] { return _open(missing.c_str(), _O_RDONLY); }, ENOENT},
+      {"a folder that is not there",
+       [&] { return _open(inMissing.c_str(), _O_RDONLY); }, ENOENT},
+      {"a folder opened as a file",
+       [&] { return _open(folder.c_str(), _O_RDONLY); }, EACCES},
+      {"a file that another holds unshared",
+       [&] { return _open(held.path(), _O_RDONLY); }, EACCES},
+      {"a name that no file can have",
+       [&] { return _open(invalid.c_str(), _O_RDONLY); }, EINVAL},
+      {"a file that is there, made anew",
+       [&] {
+         return _open(there.path(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IWRITE);
+       },
+       EEXIST},
+      {"a folder that is there, made anew",
+       [&] { return _mkdir(folder.c_str()); }, EEXIST},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = 0;
+    _doserrno = 0;
+    ASSERT_EQ(-1, c.fail());
+    EXPECT_EQ(c.expected, errno);
+    EXPECT_EQ(errno, errnoOfSystemError(_doserrno)) << _doserrno;
+  }
+  CloseHandle(holding);
 }
 
 TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
