@@ -197,6 +197,51 @@ int withSystemPath(const char* name, std::string_view suffix, Open open) {
   return withLongForm(named.get(), whole, open);
 }
 
+// What follows the folder's name in the copy's: as GetTempFileNameW's
+// names are, with twice its hexadecimal digits.
+constexpr std::wstring_view CopyName = L"mvx00000000.tmp";
+
+// Creates the copy of a stream in the folder |name|, |length| characters
+// that end in a backslash, under a name of its own after them, which
+// |name| has room for. Made as GetTempFileNameW makes a name, the next
+// number after a name that is taken, but shared with nobody from the
+// start, where that function leaves a file that any program can open
+// until it is opened again, and in the \\?\ form where the folder is
+// long, which it refuses.
+int createCopy(wchar_t* name, std::size_t length) {
+  std::copy(CopyName.begin(), CopyName.end(), name + length);
+  const std::size_t whole = length + CopyName.size();
+  name[whole] = L'\0';
+  wchar_t* digits = name + length + 3;
+  std::uint32_t number = (GetCurrentProcessId() << 16) ^ GetTickCount();
+  // As many as GetTempFileNameW tries.
+  for (int tries = 0; tries < 65536; ++tries, ++number) {
+    for (int i = 0; i < 8; ++i) {
+      digits[i] = L"0123456789ABCDEF"[number >> (28 - 4 * i) & 0xF];
+    }
+    int fd = withLongForm(name, whole, [](const wchar_t* path) {
+      // Gone at the close, whatever ends the process.
+      HANDLE handle = CreateFileW(
+          path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        setErrnoFromSystem();
+        return -1;
+      }
+      int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                               _O_RDWR | _O_BINARY);
+      if (fd < 0) {
+        CloseHandle(handle);
+      }
+      return fd;
+    });
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 void takeCommandLine(int argc, char** argv) {
@@ -316,40 +361,30 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
 }
 
 int openTemporaryFile(char* scratch) {
-  // The names in UTF-16, as the user's folder may hold characters that the
-  // ANSI code page lacks.
+  // The name in UTF-16, as the user's folder may hold characters that the
+  // ANSI code page lacks: in |scratch| when it fits, in pages of its own
+  // when not, as the folder may be as long as a path.
+  const DWORD needed = GetTempPathW(0, nullptr);
+  if (needed == 0) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  const std::size_t size = needed + CopyName.size();
   void* room = scratch;
   std::size_t space = TemporaryFileScratch;
-  constexpr std::size_t NameSize = MAX_PATH + 1;
-  std::align(alignof(wchar_t), 2 * NameSize * sizeof(wchar_t), room, space);
-  static_assert(2 * NameSize * sizeof(wchar_t) + alignof(wchar_t) <=
-                TemporaryFileScratch);
-  wchar_t* directory = static_cast<wchar_t*>(room);
-  wchar_t* name = directory + NameSize;
-  DWORD length = GetTempPathW(NameSize, directory);
-  if (length == 0 || length > NameSize) {
+  std::align(alignof(wchar_t), sizeof(wchar_t), room, space);
+  const bool fits = size <= space / sizeof(wchar_t);
+  Room<wchar_t, 1> pages(fits ? 0 : size);
+  wchar_t* name = fits ? static_cast<wchar_t*>(room) : pages.get();
+  if (!name) {
+    return -1;
+  }
+  const DWORD length = GetTempPathW(needed, name);
+  if (length == 0 || length >= needed) {
     setErrnoFromSystem();
     return -1;
   }
-  if (GetTempFileNameW(directory, L"mvx", 0, name) == 0) {
-    setErrnoFromSystem();
-    return -1;
-  }
-  // Shared with nobody, and gone at the close, whatever ends the process.
-  HANDLE handle = CreateFileW(
-      name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    setErrnoFromSystem();
-    DeleteFileW(name);
-    return -1;
-  }
-  int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                           _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-  }
-  return fd;
+  return createCopy(name, length);
 }
 
 FileSizeLimitAsFailure::FileSizeLimitAsFailure() {}

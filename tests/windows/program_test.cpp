@@ -8,6 +8,7 @@
 // After windows.h, which it needs.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,12 +144,43 @@ HANDLE capturingFile() {
       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
+// A variable of this process's environment set to |value|, or removed
+// when that is null, for as long as it lives: what a program started
+// meanwhile inherits.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    had_ = size > 0;
+    saved_.resize(size);
+    saved_.resize(GetEnvironmentVariableW(name, saved_.data(), size));
+    SetEnvironmentVariableW(name, value);
+  }
+  ~EnvironmentVariable() {
+    SetEnvironmentVariableW(name_, had_ ? saved_.c_str() : nullptr);
+  }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_;
+  std::wstring saved_;
+};
+
+struct Variable {
+  const wchar_t* name;
+  const wchar_t* value;  // Null to remove it.
+};
+
 // Runs morvex.exe in |directory| with the command line "morvex ARGUMENTS",
 // as typed, standard input at NUL, standard error into a file and standard
-// output into one too, or onto |output| when it is given. In UTF-16, as a
-// host passes names that its ANSI code page lacks.
+// output into one too, or onto |output| when it is given, and with the
+// |environment| changed. In UTF-16, as a host passes names that its ANSI
+// code page lacks.
 Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
-                  HANDLE output = nullptr) {
+                  HANDLE output = nullptr,
+                  const std::vector<Variable>& environment = {}) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
                           OPEN_EXISTING, 0, nullptr);
@@ -164,6 +196,12 @@ Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
   std::wstring program = wide(besideThisProgram("morvex.exe"));
   std::wstring commandLine = L"morvex " + arguments;
   Outcome outcome;
+  // Changed only now, since the captures above go into the temporary
+  // folder that they may name.
+  std::list<EnvironmentVariable> changed;
+  for (const Variable& variable : environment) {
+    changed.emplace_back(variable.name, variable.value);
+  }
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
                       TRUE, 0, nullptr, directory.c_str(), &start, &process)) {
     outcome.err = "(not started)";
@@ -173,6 +211,7 @@ Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
   }
+  changed.clear();
   if (!output) {
     outcome.out = readWhole(out);
     CloseHandle(out);
@@ -375,13 +414,29 @@ TEST(WindowsProgram, ReadsADatabaseThroughANamedPipe) {
       withWindowsLineEnds(commandOutput(folder.file("MemoDB.pdb"), true));
   const std::string pipe =
       "\\\\.\\pipe\\morvex-test-" + std::to_string(GetCurrentProcessId());
+  const std::wstring missing = wide(folder.file("missing"));
+  // A temporary folder whose copy's name is longer than MAX_PATH.
+  const std::wstring deep =
+      wide(folder.file(std::string(250 - folder.path().size(), 'd')));
+  ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  const Outcome notCopied = {1, "", pipe + ": No such file or directory\r\n"};
   const struct {
     const char* what;
     bool disconnects;  // Rather than close its end.
+    std::vector<Variable> environment;
     Outcome outcome;
   } cases[] = {
-      {"the server disconnects", true, {0, listing, ""}},
-      {"the server closes its end", false, {0, listing, ""}},
+      {"the server disconnects", true, {}, {0, listing, ""}},
+      {"the server closes its end", false, {}, {0, listing, ""}},
+      {"TMP names no folder", true, {{L"TMP", missing.c_str()}}, notCopied},
+      {"TEMP names no folder, and no TMP",
+       true,
+       {{L"TMP", nullptr}, {L"TEMP", missing.c_str()}},
+       notCopied},
+      {"TMP names a folder near MAX_PATH",
+       true,
+       {{L"TMP", deep.c_str()}},
+       {0, listing, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -415,7 +470,8 @@ TEST(WindowsProgram, ReadsADatabaseThroughANamedPipe) {
         CloseHandle(written.hEvent);
       }
     });
-    Outcome outcome = runMorvex("v " + pipe, folder.path());
+    Outcome outcome = runMorvex(wide("v " + pipe), wide(folder.path()), nullptr,
+                                c.environment);
     feeder.join();
     CloseHandle(connected.hEvent);
     if (server != INVALID_HANDLE_VALUE) {
