@@ -249,8 +249,12 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   SetEnvironmentVariableA("TMP", folder.c_str());
   char scratch[TemporaryFileScratch];
   int copy = openTemporaryFile(scratch);
+  // And one more at once, whose first choice of name is likely the same.
+  int other = openTemporaryFile(scratch);
   SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
   ASSERT_GE(copy, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(closeFile(other));
   std::set<std::string> during = filesIn(folder);
   ASSERT_EQ(1u, during.size());
   // Nobody else can open it while it is there: not as the tool opens a
@@ -258,13 +262,13 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   // to be deleted at its close wants.
   std::string path = folder + *during.begin();
   EXPECT_EQ(-1, openDatabase(path.c_str()));
-  HANDLE other =
+  HANDLE shared =
       CreateFileA(path.c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_EQ(INVALID_HANDLE_VALUE, other);
-  if (other != INVALID_HANDLE_VALUE) {
-    CloseHandle(other);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, shared);
+  if (shared != INVALID_HANDLE_VALUE) {
+    CloseHandle(shared);
   }
   ASSERT_TRUE(writeAll(copy, "a\nb", 3));
   char got[4];
