@@ -45,35 +45,7 @@ constexpr std::size_t MostPerCall = 1u << 30;
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // errno for what the Windows API reported, for errorDescription.
-void setErrnoFromSystem() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      errno = EACCES;
-      break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      errno = ENOSPC;
-      break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      errno = ENOMEM;
-      break;
-    case ERROR_FILENAME_EXCED_RANGE:
-      errno = ENAMETOOLONG;
-      break;
-    default:
-      errno = EIO;
-      break;
-  }
-}
+void setErrnoFromSystem() { errno = errnoOfSystemError(GetLastError()); }
 
 // main's own arguments, as takeCommandLine named them.
 int commandLineCount = 0;
@@ -166,6 +138,32 @@ const wchar_t* longForm(wchar_t* path) {
   return path - 4;
 }
 
+// Calls |open| with |path|, |length| characters, as the system takes it:
+// past MAX_PATH in the \\?\ form. -1, with errno set, when that cannot be
+// made.
+template <typename Open>
+int withLongForm(const wchar_t* path, std::size_t length, Open open) {
+  if (length < MAX_PATH) {
+    return open(path);
+  }
+  const DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (needed == 0) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  Room<wchar_t, MAX_PATH> full(PrefixRoom + needed);
+  if (!full.get()) {
+    return -1;
+  }
+  wchar_t* made = full.get() + PrefixRoom;
+  const DWORD got = GetFullPathNameW(path, needed, made, nullptr);
+  if (got == 0 || got >= needed) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  return open(longForm(made));
+}
+
 // Calls |open| with |name| followed by |suffix| as the system takes it:
 // in UTF-16, the command line's own form where there is one, and past
 // MAX_PATH in the \\?\ form. -1, with errno set, when it cannot be made.
@@ -197,25 +195,52 @@ int withSystemPath(const char* name, std::string_view suffix, Open open) {
   // The suffix is the tool's own, in ASCII.
   std::copy(suffix.begin(), suffix.end(), named.get() + length);
   named.get()[whole] = L'\0';
-  if (whole < MAX_PATH) {
-    return open(named.get());
+  return withLongForm(named.get(), whole, open);
+}
+
+// What follows the folder's name in the copy's: as GetTempFileNameW's
+// names are, with twice its hexadecimal digits.
+constexpr std::wstring_view CopyName = L"mvx00000000.tmp";
+
+// Creates the copy of a stream in the folder |name|, |length| characters
+// that end in a backslash, under a name of its own after them, which
+// |name| has room for. Made as GetTempFileNameW makes a name, the next
+// number after a name that is taken, but shared with nobody from the
+// start, where that function leaves a file that any program can open
+// until it is opened again, and in the \\?\ form where the folder is
+// long, which it refuses.
+int createCopy(wchar_t* name, std::size_t length) {
+  std::copy(CopyName.begin(), CopyName.end(), name + length);
+  const std::size_t whole = length + CopyName.size();
+  name[whole] = L'\0';
+  wchar_t* digits = name + length + 3;
+  std::uint32_t number = (GetCurrentProcessId() << 16) ^ GetTickCount();
+  // As many as GetTempFileNameW tries.
+  for (int tries = 0; tries < 65536; ++tries, ++number) {
+    for (int i = 0; i < 8; ++i) {
+      digits[i] = L"0123456789ABCDEF"[number >> (28 - 4 * i) & 0xF];
+    }
+    int fd = withLongForm(name, whole, [](const wchar_t* path) {
+      // Gone at the close, whatever ends the process.
+      HANDLE handle = CreateFileW(
+          path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        setErrnoFromSystem();
+        return -1;
+      }
+      int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                               _O_RDWR | _O_BINARY);
+      if (fd < 0) {
+        CloseHandle(handle);
+      }
+      return fd;
+    });
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
   }
-  const DWORD needed = GetFullPathNameW(named.get(), 0, nullptr, nullptr);
-  if (needed == 0) {
-    setErrnoFromSystem();
-    return -1;
-  }
-  Room<wchar_t, MAX_PATH> full(PrefixRoom + needed);
-  if (!full.get()) {
-    return -1;
-  }
-  wchar_t* made = full.get() + PrefixRoom;
-  const DWORD got = GetFullPathNameW(named.get(), needed, made, nullptr);
-  if (got == 0 || got >= needed) {
-    setErrnoFromSystem();
-    return -1;
-  }
-  return open(longForm(made));
+  return -1;
 }
 
 }  // namespace
@@ -337,40 +362,30 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
 }
 
 int openTemporaryFile(char* scratch) {
-  // The names in UTF-16, as the user's folder may hold characters that the
-  // ANSI code page lacks.
+  // The name in UTF-16, as the user's folder may hold characters that the
+  // ANSI code page lacks: in |scratch| when it fits, in pages of its own
+  // when not, as the folder may be as long as a path.
+  const DWORD needed = GetTempPathW(0, nullptr);
+  if (needed == 0) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  const std::size_t size = needed + CopyName.size();
   void* room = scratch;
   std::size_t space = TemporaryFileScratch;
-  constexpr std::size_t NameSize = MAX_PATH + 1;
-  std::align(alignof(wchar_t), 2 * NameSize * sizeof(wchar_t), room, space);
-  static_assert(2 * NameSize * sizeof(wchar_t) + alignof(wchar_t) <=
-                TemporaryFileScratch);
-  wchar_t* directory = static_cast<wchar_t*>(room);
-  wchar_t* name = directory + NameSize;
-  DWORD length = GetTempPathW(NameSize, directory);
-  if (length == 0 || length > NameSize) {
+  std::align(alignof(wchar_t), sizeof(wchar_t), room, space);
+  const bool fits = size <= space / sizeof(wchar_t);
+  Room<wchar_t, 1> pages(fits ? 0 : size);
+  wchar_t* name = fits ? static_cast<wchar_t*>(room) : pages.get();
+  if (!name) {
+    return -1;
+  }
+  const DWORD length = GetTempPathW(needed, name);
+  if (length == 0 || length >= needed) {
     setErrnoFromSystem();
     return -1;
   }
-  if (GetTempFileNameW(directory, L"mvx", 0, name) == 0) {
-    setErrnoFromSystem();
-    return -1;
-  }
-  // Shared with nobody, and gone at the close, whatever ends the process.
-  HANDLE handle = CreateFileW(
-      name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    setErrnoFromSystem();
-    DeleteFileW(name);
-    return -1;
-  }
-  int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                           _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-  }
-  return fd;
+  return createCopy(name, length);
 }
 
 FileSizeLimitAsFailure::FileSizeLimitAsFailure() {}
@@ -636,3 +651,71 @@ void* allocatePages(std::size_t size, bool) {
 void freePages(void* bytes, std::size_t) { VirtualFree(bytes, 0, MEM_RELEASE); }
 
 const char* errorDescription() { return std::strerror(errno); }
+
+int errnoOfSystemError(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_FAIL_I24:
+    case ERROR_DRIVE_LOCKED:
+    case ERROR_SEEK_ON_DEVICE:
+    case ERROR_NOT_LOCKED:
+    case ERROR_LOCK_FAILED:
+      return EACCES;
+    case ERROR_INVALID_HANDLE:
+    case ERROR_INVALID_TARGET_HANDLE:
+    case ERROR_DIRECT_ACCESS_HANDLE:
+      return EBADF;
+    case ERROR_ARENA_TRASHED:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_INVALID_BLOCK:
+    case ERROR_NOT_ENOUGH_QUOTA:
+      return ENOMEM;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_NO_PROC_SLOTS:
+    case ERROR_MAX_THRDS_REACHED:
+    case ERROR_NESTING_NOT_ALLOWED:
+      return EAGAIN;
+    case ERROR_WAIT_NO_CHILDREN:
+    case ERROR_CHILD_NOT_COMPLETE:
+      return ECHILD;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_BAD_ENVIRONMENT:
+      return E2BIG;
+    case ERROR_BAD_FORMAT:
+      return ENOEXEC;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_BROKEN_PIPE:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+  }
+  // Two ranges it maps whole: the media's and sharing's refusals (a write
+  // protected disk, a drive not ready, a sharing or lock violation), and
+  // the executable formats it cannot load.
+  if (error >= ERROR_WRITE_PROTECT && error <= ERROR_SHARING_BUFFER_EXCEEDED) {
+    return EACCES;
+  }
+  if (error >= ERROR_INVALID_STARTING_CODESEG &&
+      error <= ERROR_INFLOOP_IN_RELOC_CHAIN) {
+    return ENOEXEC;
+  }
+  return EINVAL;
+}

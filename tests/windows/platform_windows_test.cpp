@@ -4,12 +4,16 @@
 #define NOMINMAX
 #include <windows.h>
 // After windows.h, which it needs.
+#include <direct.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -114,6 +118,52 @@ TEST(WindowsPlatform, ADatabaseThatCannotBeOpenedIsDescribedAsPerrorWould) {
   EXPECT_STREQ(std::strerror(ENOENT), errorDescription());
 }
 
+TEST(WindowsPlatform, SystemErrorsReadAsTheRuntimesOwnCallsGiveThem) {
+  // Failures of the runtime's own calls, each with the errno that the
+  // runtime gave and the Windows error that it gave it for (_doserrno).
+  ScratchFile held("held");
+  HANDLE holding = CreateFileA(held.path(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holding);
+  ScratchFile there("there");
+  const std::string folder = temporaryFolder();
+  const std::string missing = folder + "missing.pdb";
+  const std::string inMissing = folder + "missing\\MemoDB.pdb";
+  const std::string invalid = folder + "a<b";
+  const struct {
+    const char* what;
+    std::function<int()> fail;
+    int expected;
+  } cases[] = {
+      {"a file that is not there",
+       [&] { return _open(missing.c_str(), _O_RDONLY); }, ENOENT},
+      {"a folder that is not there",
+       [&] { return _open(inMissing.c_str(), _O_RDONLY); }, ENOENT},
+      {"a folder opened as a file",
+       [&] { return _open(folder.c_str(), _O_RDONLY); }, EACCES},
+      {"a file that another holds unshared",
+       [&] { return _open(held.path(), _O_RDONLY); }, EACCES},
+      {"a name that no file can have",
+       [&] { return _open(invalid.c_str(), _O_RDONLY); }, EINVAL},
+      {"a file that is there, made anew",
+       [&] {
+         return _open(there.path(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IWRITE);
+       },
+       EEXIST},
+      {"a folder that is there, made anew",
+       [&] { return _mkdir(folder.c_str()); }, EEXIST},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = 0;
+    _doserrno = 0;
+    ASSERT_EQ(-1, c.fail());
+    EXPECT_EQ(c.expected, errno);
+    EXPECT_EQ(errno, errnoOfSystemError(_doserrno)) << _doserrno;
+  }
+  CloseHandle(holding);
+}
+
 TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
   ScratchFile file("old text that is longer\n");
   Descriptor out(createOutputFile(file.path(), ""));
@@ -199,13 +249,27 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   SetEnvironmentVariableA("TMP", folder.c_str());
   char scratch[TemporaryFileScratch];
   int copy = openTemporaryFile(scratch);
+  // And one more at once, whose first choice of name is likely the same.
+  int other = openTemporaryFile(scratch);
   SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
   ASSERT_GE(copy, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(closeFile(other));
   std::set<std::string> during = filesIn(folder);
   ASSERT_EQ(1u, during.size());
-  // Nobody else can open it while it is there.
+  // Nobody else can open it while it is there: not as the tool opens a
+  // database, nor as another program may, sharing everything, as a file
+  // to be deleted at its close wants.
   std::string path = folder + *during.begin();
   EXPECT_EQ(-1, openDatabase(path.c_str()));
+  HANDLE shared =
+      CreateFileA(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, shared);
+  if (shared != INVALID_HANDLE_VALUE) {
+    CloseHandle(shared);
+  }
   ASSERT_TRUE(writeAll(copy, "a\nb", 3));
   char got[4];
   EXPECT_EQ(3, readAt(copy, got, sizeof got, 0));
@@ -215,7 +279,7 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   RemoveDirectoryA(folder.c_str());
 }
 
-TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
+TEST(WindowsPlatform, PagesAreZeroedAlignedAndGivenBack) {
   constexpr std::size_t Size = 3 * 4096;
   auto* bytes = static_cast<unsigned char*>(allocatePages(Size, true));
   ASSERT_NE(nullptr, bytes);
@@ -225,6 +289,9 @@ TEST(WindowsPlatform, PagesAreZeroedAndAligned) {
   }
   bytes[Size - 1] = 1;
   freePages(bytes, Size);
+  MEMORY_BASIC_INFORMATION region;
+  ASSERT_NE(0u, VirtualQuery(bytes, &region, sizeof region));
+  EXPECT_EQ(static_cast<DWORD>(MEM_FREE), region.State);
 }
 
 TEST(WindowsNames, TheTemporaryFolderMayBeNamedOutsideTheCodePage) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,12 +145,43 @@ HANDLE capturingFile() {
       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
+// A variable of this process's environment set to |value|, or removed
+// when that is null, for as long as it lives: what a program started
+// meanwhile inherits.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    had_ = size > 0;
+    saved_.resize(size);
+    saved_.resize(GetEnvironmentVariableW(name, saved_.data(), size));
+    SetEnvironmentVariableW(name, value);
+  }
+  ~EnvironmentVariable() {
+    SetEnvironmentVariableW(name_, had_ ? saved_.c_str() : nullptr);
+  }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_;
+  std::wstring saved_;
+};
+
+struct Variable {
+  const wchar_t* name;
+  const wchar_t* value;  // Null to remove it.
+};
+
 // Runs morvex.exe in |directory| with the command line "morvex ARGUMENTS",
 // as typed, standard input at NUL, standard error into a file and standard
-// output into one too, or onto |output| when it is given. In UTF-16, as a
-// host passes names that its ANSI code page lacks.
+// output into one too, or onto |output| when it is given, and with the
+// |environment| changed. In UTF-16, as a host passes names that its ANSI
+// code page lacks.
 Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
-                  HANDLE output = nullptr) {
+                  HANDLE output = nullptr,
+                  const std::vector<Variable>& environment = {}) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
                           OPEN_EXISTING, 0, nullptr);
@@ -165,6 +197,12 @@ Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
   std::wstring program = wide(besideThisProgram("morvex.exe"));
   std::wstring commandLine = L"morvex " + arguments;
   Outcome outcome;
+  // Changed only now, since the captures above go into the temporary
+  // folder that they may name.
+  std::list<EnvironmentVariable> changed;
+  for (const Variable& variable : environment) {
+    changed.emplace_back(variable.name, variable.value);
+  }
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
                       TRUE, 0, nullptr, directory.c_str(), &start, &process)) {
     outcome.err = "(not started)";
@@ -174,6 +212,7 @@ Outcome runMorvex(const std::wstring& arguments, const std::wstring& directory,
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
   }
+  changed.clear();
   if (!output) {
     outcome.out = readWhole(out);
     CloseHandle(out);
@@ -283,6 +322,13 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
   const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
   writeFile(folder.file("cut.pdb"), memo.substr(0, 80));
   writeFile(folder.file("junk.pdb"), "NotADatabase");
+  // A path whose report line is longer than the line that writeParts
+  // joins on its stack, and goes out part by part; of short names, which
+  // any file system takes, in a folder that is not there.
+  std::string longPath = "missing";
+  while (longPath.size() < 5000) {
+    longPath += "\\folder";
+  }
   const std::string usage = withWindowsLineEnds(
       "morvex 1.01 -- PDB-Plugin for QRN\n"
       "usage:\n"
@@ -290,7 +336,7 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
       "       morvex e MemoDB.pdb UID\n"
       "       morvex p MemoDB.pdb UID\n");
   const struct {
-    const char* arguments;
+    std::string arguments;
     Outcome outcome;
   } cases[] = {
       {"", {UsageStatus, "", usage}},
@@ -299,6 +345,7 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
       {"e MemoDB.pdb", {2, "", "morvex: -e option needs UID.\r\n"}},
       {"p MemoDB.pdb", {2, "", "morvex: -p option needs UID.\r\n"}},
       {"v missing.pdb", {1, "", "missing.pdb: No such file or directory\r\n"}},
+      {"v " + longPath, {1, "", longPath + ": No such file or directory\r\n"}},
       {"e missing.pdb 1",
        {1, "", "missing.pdb: No such file or directory\r\n"}},
       {"p MemoDB.pdb 1a2b",
@@ -308,7 +355,7 @@ TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
        {2, "", "morvex: cut.pdb: unexpected EOF. The file may be broken.\r\n"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
+    SCOPED_TRACE(c.arguments.substr(0, 20));
     EXPECT_EQ(c.outcome, runMorvex(c.arguments, folder.path()));
   }
   EXPECT_EQ("(missing)", fileBytes(folder.file("1.txt")));
@@ -364,42 +411,75 @@ TEST(WindowsProgram, RefusesToWriteIntoTheDatabase) {
 TEST(WindowsProgram, ReadsADatabaseThroughANamedPipe) {
   SampleFolder folder;
   const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
+  const std::string listing =
+      withWindowsLineEnds(commandOutput(folder.file("MemoDB.pdb"), true));
   const std::string pipe =
       "\\\\.\\pipe\\morvex-test-" + std::to_string(GetCurrentProcessId());
-  // Listening before morvex starts: its open finds the pipe ready.
-  HANDLE server = CreateNamedPipeA(
-      pipe.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
-      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, server);
-  OVERLAPPED connected = {};
-  connected.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_FALSE(ConnectNamedPipe(server, &connected));
-  ASSERT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
-  std::thread feeder([&] {
-    DWORD ignored;
-    if (GetOverlappedResult(server, &connected, &ignored, TRUE)) {
-      OVERLAPPED written = {};
-      written.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      DWORD count;
-      if (WriteFile(server, memo.data(), static_cast<DWORD>(memo.size()),
-                    nullptr, &written) ||
-          GetLastError() == ERROR_IO_PENDING) {
-        GetOverlappedResult(server, &written, &count, TRUE);
+  const std::wstring missing = wide(folder.file("missing"));
+  // A temporary folder whose copy's name is longer than MAX_PATH.
+  const std::wstring deep =
+      wide(folder.file(std::string(250 - folder.path().size(), 'd')));
+  ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  const Outcome notCopied = {1, "", pipe + ": No such file or directory\r\n"};
+  const struct {
+    const char* what;
+    bool disconnects;  // Rather than close its end.
+    std::vector<Variable> environment;
+    Outcome outcome;
+  } cases[] = {
+      {"the server disconnects", true, {}, {0, listing, ""}},
+      {"the server closes its end", false, {}, {0, listing, ""}},
+      {"TMP names no folder", true, {{L"TMP", missing.c_str()}}, notCopied},
+      {"TEMP names no folder, and no TMP",
+       true,
+       {{L"TMP", nullptr}, {L"TEMP", missing.c_str()}},
+       notCopied},
+      {"TMP names a folder near MAX_PATH",
+       true,
+       {{L"TMP", deep.c_str()}},
+       {0, listing, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Listening before morvex starts: its open finds the pipe ready.
+    HANDLE server = CreateNamedPipeA(
+        pipe.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    OVERLAPPED connected = {};
+    connected.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ConnectNamedPipe(server, &connected));
+    ASSERT_EQ(static_cast<DWORD>(ERROR_IO_PENDING), GetLastError());
+    std::thread feeder([&] {
+      DWORD ignored;
+      if (GetOverlappedResult(server, &connected, &ignored, TRUE)) {
+        OVERLAPPED written = {};
+        written.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        DWORD count;
+        if (WriteFile(server, memo.data(), static_cast<DWORD>(memo.size()),
+                      nullptr, &written) ||
+            GetLastError() == ERROR_IO_PENDING) {
+          GetOverlappedResult(server, &written, &count, TRUE);
+        }
+        FlushFileBuffers(server);
+        if (c.disconnects) {
+          DisconnectNamedPipe(server);
+        } else {
+          CloseHandle(server);
+          server = INVALID_HANDLE_VALUE;
+        }
+        CloseHandle(written.hEvent);
       }
-      FlushFileBuffers(server);
-      DisconnectNamedPipe(server);
-      CloseHandle(written.hEvent);
+    });
+    Outcome outcome = runMorvex(wide("v " + pipe), wide(folder.path()), nullptr,
+                                c.environment);
+    feeder.join();
+    CloseHandle(connected.hEvent);
+    if (server != INVALID_HANDLE_VALUE) {
+      CloseHandle(server);
     }
-  });
-  Outcome outcome = runMorvex("v " + pipe, folder.path());
-  feeder.join();
-  CloseHandle(connected.hEvent);
-  CloseHandle(server);
-  EXPECT_EQ((Outcome{0,
-                     withWindowsLineEnds(
-                         commandOutput(folder.file("MemoDB.pdb"), true)),
-                     ""}),
-            outcome);
+    EXPECT_EQ(c.outcome, outcome);
+  }
 }
 
 // Names as a user types them, on the code page of a Western system (1252)
