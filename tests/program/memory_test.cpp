@@ -260,8 +260,11 @@ TEST(Memory, APipedDatabaseUnderASmallStackGivesWhatTheFileGives) {
       "MemoDB.pdb", loadFile(std::string(EXAMPLES_DIR) + "/MemoDB.pdb"));
   const std::vector<std::string> commands[] = {
       {"v"}, {"p", "13a7"}, {"e", "13a7"}};
-  // Down to a stack far smaller than a buffer, and more than the file takes.
-  for (std::size_t kib : {64, 96, 120, 128, 136, 144, 192}) {
+  // From a little above the least that the listing of a file runs under
+  // (the loader's and the C runtime's own, and where the system puts the
+  // stack's top moves it by a few KiB), which a lookup must not need more
+  // than, to far more than a buffer.
+  for (std::size_t kib : {24, 32, 40, 48, 64, 96, 120, 128, 136, 144, 192}) {
     for (const auto& command : commands) {
       SCOPED_TRACE(command[0] + " under " + std::to_string(kib) + " KiB");
       auto run = [&](const char* path, int input) {
