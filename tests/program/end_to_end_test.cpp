@@ -113,7 +113,13 @@ TEST_F(EndToEnd, EachCommandLineGivesItsOutputReportAndStatus) {
        ThroughPipe{.withStandardError = true}},
       {{"p", "ToDoDB.pdb", "4"}, {2, "", CutReport}},
       {{"v", "."}, {2, "", "morvex: .: unsupported .PDB file.\n"}},
+      // A directory opens for reading, but its first read fails.
+      {{"v", "somefolder"},
+       {2, "", "morvex: somefolder: unsupported .PDB file.\n"}},
+      {{"p", "somefolder", "1"},
+       {2, "", "morvex: somefolder: unsupported .PDB file.\n"}},
   };
+  std::filesystem::create_directory(dir_.path() + "/somefolder");
   const std::set<std::string> fixtures = fileNames();
   for (const auto& c : cases) {
     std::string line;
