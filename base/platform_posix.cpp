@@ -171,9 +171,7 @@ FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {
   errno = saved;
 }
 
-std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count) {
-  return ::write(fd, bytes, count);
-}
+std::ptrdiff_t (*const writeSome)(int, const void*, std::size_t) = ::write;
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {
   iovec piece = {const_cast<void*>(bytes), count};

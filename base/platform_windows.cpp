@@ -180,9 +180,11 @@ FileSizeLimitAsFailure::FileSizeLimitAsFailure() {}
 
 FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {}
 
-std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count) {
+static std::ptrdiff_t writeOnce(int fd, const void* bytes, std::size_t count) {
   return _write(fd, bytes, static_cast<unsigned>(std::min(count, MostPerCall)));
 }
+
+std::ptrdiff_t (*const writeSome)(int, const void*, std::size_t) = writeOnce;
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {
   const char* next = static_cast<const char*>(bytes);
