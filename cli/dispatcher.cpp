@@ -85,10 +85,11 @@ bool openRecordFile(const FileStatus& opened, const char* uid,
   // this far, empty when the record is not there; but emptied only once it
   // is known not to be the database. And emptied before anything can run
   // out of memory, so that the old text is never left for the host to take
-  // as the new one: the name is built on the stack, and the reader maps its
-  // buffers only after this.
+  // as the new one: the reader maps its buffers only after this, and the
+  // name is built in static memory, neither on the heap nor on the stack,
+  // whose limit may be smaller than the listing's own needs and a path.
   constexpr std::string_view Suffix = ".txt";
-  char name[PATH_MAX];
+  static char name[PATH_MAX];
   const std::size_t length = std::strlen(uid);
   if (length + Suffix.size() >= sizeof name) {
     // More than the system takes as a path.
