@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -229,6 +230,7 @@ TEST_F(EndToEnd, ExportIntoAFIFOWaitsForItsReader) {
     int pipe[2];
     ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
     std::string received;
+    std::atomic<bool> hostDone = false;
     // One thing at a time: the whole database down the pipe, then the
     // record from the FIFO.
     std::thread host([&] {
@@ -242,13 +244,18 @@ TEST_F(EndToEnd, ExportIntoAFIFOWaitsForItsReader) {
       int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
       received = readAll(fd);
       ::close(fd);
+      hostDone = true;
     });
     EXPECT_EQ((Outcome{0, "", ""}),
               runMorvex({"e", c.path, "13a7"}, dir_.path(),
                         {.inputFd = pipe[0], .timeout = 10}));
+    // Lets the host go should the run have ended before its open: the
+    // pipe's writes then fail, and the FIFO's open finds a writer.
     ::close(pipe[0]);
-    // Lets the host go should the run have ended before its open.
-    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    while (!hostDone) {
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     host.join();
     EXPECT_TRUE(sameBytes(expected, received));
   }
