@@ -3,6 +3,7 @@
 #ifndef MORVEX_BASE_OUTPUT_FILE_H_
 #define MORVEX_BASE_OUTPUT_FILE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -56,7 +57,8 @@ class OutputFile {
     if (static_cast<std::size_t>(end_ - next_) < count) {
       flush();
     }
-    fence_.raise(next_ + count);
+    // Never past the buffer's slack, should |count| be more than it holds.
+    fence_.raise(std::min(next_ + count, end_ + WordSlack));
     return next_;
   }
   void commit(char* end) { next_ = end; }

@@ -7,12 +7,15 @@
 #include "base/platform.h"
 
 PageBuffer::PageBuffer(std::size_t size, bool prefault)
-    : size_((size + PageSize - 1) & ~(PageSize - 1)) {
-  void* bytes = allocatePages(size_, prefault);
-  if (!bytes) {
+    : PageBuffer(size, prefault, std::nothrow) {
+  if (!bytes_) {
     throw std::bad_alloc();
   }
-  bytes_ = static_cast<unsigned char*>(bytes);
+}
+
+PageBuffer::PageBuffer(std::size_t size, bool prefault, std::nothrow_t)
+    : size_((size + PageSize - 1) & ~(PageSize - 1)) {
+  bytes_ = static_cast<unsigned char*>(allocatePages(size_, prefault));
 }
 
 PageBuffer::~PageBuffer() {

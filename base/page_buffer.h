@@ -5,6 +5,7 @@
 #define MORVEX_BASE_PAGE_BUFFER_H_
 
 #include <cstddef>
+#include <new>
 
 constexpr std::size_t PageSize = 4096;
 
@@ -20,6 +21,9 @@ class PageBuffer {
   // With |prefault| every page is there at once: one call costs less than
   // a fault on each page of a block that is about to be filled whole.
   PageBuffer(std::size_t size, bool prefault);
+  // The same, but empty (get() is null) when there is none: raising would
+  // take the heap, which may have run out too.
+  PageBuffer(std::size_t size, bool prefault, std::nothrow_t);
   ~PageBuffer();
   PageBuffer(PageBuffer&& other) noexcept;
   PageBuffer& operator=(PageBuffer&& other) noexcept;

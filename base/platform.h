@@ -98,7 +98,10 @@ class FileSizeLimitAsFailure {
 // written, or -1. Standard output, standard error and the files of
 // createOutputFile are text streams on Windows, where every "\n" goes out
 // as "\r\n"; the count is then of the bytes given.
-std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count);
+// A constant pointer rather than a function, so that on POSIX the writer's
+// flush, once a listing line, calls the system's write straight.
+extern std::ptrdiff_t (*const writeSome)(int fd, const void* bytes,
+                                         std::size_t count);
 
 // Writes all |count| bytes to |fd|, resuming after a short write and a
 // signal, and after waiting where a non-blocking descriptor took no more;

@@ -283,9 +283,7 @@ FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {
   errno = saved;
 }
 
-std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count) {
-  return ::write(fd, bytes, count);
-}
+std::ptrdiff_t (*const writeSome)(int, const void*, std::size_t) = ::write;
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {
   iovec piece = {const_cast<void*>(bytes), count};
@@ -306,9 +304,10 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
 void holdAConsoleOfItsOwn() {}
 
 int createOutputFile(const char* name, std::string_view suffix) {
-  // Joined on the stack: the caller empties the file before anything can
-  // run out of memory.
-  char path[PATH_MAX];
+  // Joined in static memory: the caller empties the file before anything
+  // can run out of memory, and a path on the stack would make e need more
+  // of it than the listing.
+  static char path[PATH_MAX];
   const std::size_t length = std::strlen(name);
   if (length + suffix.size() >= sizeof path) {
     errno = ENAMETOOLONG;

@@ -516,12 +516,14 @@ std::ptrdiff_t writeConsole(ConsoleStream& stream, HANDLE console,
 
 }  // namespace
 
-std::ptrdiff_t writeSome(int fd, const void* bytes, std::size_t count) {
+static std::ptrdiff_t writeOnce(int fd, const void* bytes, std::size_t count) {
   if (ConsoleStream* stream = consoleOf(fd)) {
     return writeConsole(*stream, handleOf(fd), bytes, count);
   }
   return _write(fd, bytes, static_cast<unsigned>(std::min(count, MostPerCall)));
 }
+
+std::ptrdiff_t (*const writeSome)(int, const void*, std::size_t) = writeOnce;
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {
   const char* next = static_cast<const char*>(bytes);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/page_buffer.h"
 #include "base/platform.h"
@@ -58,7 +59,14 @@ int copyStream(int from, std::size_t headSize, HeadCheck wanted) {
   constexpr std::size_t BufferSize = 128 * 1024;
   static_assert(BufferSize >= TemporaryFileScratch,
                 "the buffer holds the temporary file's name");
-  PageBuffer buffer(BufferSize, false);
+  PageBuffer buffer(BufferSize, false, std::nothrow);
+  if (!buffer.get()) {
+    // A copy without its buffer is a copy not made, as one without a
+    // temporary folder is, and it comes before the caller has touched any
+    // file of its own. Set here, as not every system's call sets it.
+    errno = ENOMEM;
+    return -1;
+  }
   // A size limit below the stream's size fails the copy, as a full disk
   // does, rather than end the process; past the copy it ends it as before.
   FileSizeLimitAsFailure limit;

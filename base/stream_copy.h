@@ -16,9 +16,9 @@ using HeadCheck = bool (*)(std::span<const unsigned char> head);
 // or the end comes first: a name ends at its NUL, and a stream that sends
 // nothing more must still be answered. When it refuses them the copy ends
 // there, so that a stream that could never be read is not copied whole.
-// Maps its buffer first, and raises std::bad_alloc when that cannot be
-// had; a file size limit fails the copy as a full disk does rather than
-// end the process.
+// Maps its buffer first, and fails with ENOMEM when that cannot be had; a
+// file size limit fails the copy as a full disk does rather than end the
+// process.
 int copyStream(int from, std::size_t headSize, HeadCheck wanted);
 
 #endif  // MORVEX_BASE_STREAM_COPY_H_

@@ -7,6 +7,7 @@
 //
 // Files written into DIRECTORY:
 //   MemoDB.pdb     65535 memos
+//   TitledMemoDB.pdb  65535 memos of a short first line and a few more
 //   ToDoDB.pdb     65535 to-do items
 //   AddressDB.pdb  65535 address cards
 //   BigMemoDB.pdb  one memo of 256 MiB that has no terminator at all
@@ -240,6 +241,18 @@ std::string memoRecord(Rng& rng) {
   if (text.size() < 400 && rng.percent(10)) {
     text += '\n';
   }
+  return memoData(text);
+}
+
+// A memo whose first line is a title of a word or two, and a few lines
+// after it: the listing writes little of each record, so what a line costs
+// beside its text shows.
+std::string titledMemoRecord(Rng& rng) {
+  const bool japanese = rng.below(3) == 0;
+  std::string text;
+  appendLine(rng, text, japanese, rng.between(3, 10));
+  text += '\n';
+  text += multiLineText(rng, japanese, rng.between(180, 260), 280);
   return memoData(text);
 }
 
@@ -492,6 +505,9 @@ int main(int argc, char** argv) {
     std::string middleUIDs =
         writeDatabase(dir / "MemoDB.pdb", "MemoDB", 1, 0x10a001,
                       [](Rng& rng, std::size_t) { return memoRecord(rng); });
+    middleUIDs += writeDatabase(
+        dir / "TitledMemoDB.pdb", "MemoDB", 4, 0x40d004,
+        [](Rng& rng, std::size_t) { return titledMemoRecord(rng); });
     middleUIDs +=
         writeDatabase(dir / "ToDoDB.pdb", "ToDoDB", 2, 0x20b002,
                       [](Rng& rng, std::size_t) { return toDoRecord(rng); });

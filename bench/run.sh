@@ -116,7 +116,7 @@ add_workload() {
 }
 has_mark() { [[ ,${marks[$1]}, == *,$2,* ]]; }
 
-for db in Memo ToDo Address; do
+for db in Memo TitledMemo ToDo Address; do
   file=$db_dir/${db}DB.pdb
   add_workload "v $db, /dev/null" null counted v "$file"
   add_workload "v $db, pipe" pipe - v "$file"

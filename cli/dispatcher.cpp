@@ -83,10 +83,10 @@ bool openRecordFile(const FileStatus& opened, const char* uid,
   // this far, empty when the record is not there; but emptied only once it
   // is known not to be the database. And emptied before anything can run
   // out of memory, so that the old text is never left for the host to take
-  // as the new one: the name is built on the stack, and a stream's copy and
-  // the reader map their buffers only after this. Opened while the database
-  // is still open: as its own FIFO, it then has its reader and is refused
-  // at once, where a writer after the copy would wait for one for ever.
+  // as the new one: the reader maps its buffers only after this, and the
+  // platform builds the name in static memory, neither on the heap nor on
+  // the stack, whose limit may be smaller than the listing's own needs and
+  // a path.
   file = Descriptor(createOutputFile(uid, ".txt"));
   FileStatus status;
   if (file.get() < 0 || !fileStatus(file.get(), status) ||
@@ -178,21 +178,31 @@ int dispatch(int argc, char** argv) {
     // On the database as opened, before anything is read or copied from
     // it: a copy would be another file, and one of the tool's own output
     // pipe would never end.
-    Descriptor recordFile(-1);
-    const bool regularOutput = command == 'e'
-                                   ? openRecordFile(status, uid, recordFile)
-                                   : checkStandardOutput(status);
+    bool regularOutput = command != 'e' && checkStandardOutput(status);
+    Descriptor copy(-1);
     if (isStream(opened.get(), status)) {
       // A stream of no known kind is copied only as far as its name, which
       // the command refuses as it would refuse the whole copy.
       auto known = [](std::span<const unsigned char> head) {
         return kindOfHead(head) != DatabaseKind::Unsupported;
       };
-      int copy = copyStream(opened.get(), NameBytesRead, known);
-      if (copy < 0) {
+      copy = Descriptor(copyStream(opened.get(), NameBytesRead, known));
+      if (copy.get() < 0) {
+        // Before UID.txt is touched: a database not opened leaves it as it
+        // was.
         return reportNotOpened(path);
       }
-      opened = Descriptor(copy);
+    }
+    // After the copy, which a host may feed whole before it reads UID.txt
+    // as a FIFO, but while the stream is still open: as the database's own
+    // FIFO, UID.txt then has its reader and is refused at once, where a
+    // writer after the close would wait for one for ever.
+    Descriptor recordFile(-1);
+    if (command == 'e') {
+      regularOutput = openRecordFile(status, uid, recordFile);
+    }
+    if (copy.get() >= 0) {
+      opened = Descriptor(copy.release());
     }
     confine();  // Every file of the run is open: no more can be.
     InputFile database(opened.release());

@@ -92,7 +92,7 @@ PdbDatabase westernMemos() {
           }};
 }
 
-// A street on two lines, as a handheld allows, and a note.
+// Streets on two lines, as a handheld allows, and notes.
 PdbDatabase westernAddresses() {
   AddressCard dupre{phoneLabels({WorkPhone, EmailPhone}),
                     {{FamilyName, cp1252("Dupré")},
@@ -109,11 +109,23 @@ PdbDatabase westernAddresses() {
                      {{Company, cp1252("Bäckerei Müller")},
                       {Phone1, "+49 30 1234567"},
                       {City, "Berlin"}}};
+  // Second lines that begin with spaces, as a label's line does, and with
+  // accented letters that Shift_JIS would read as kanji.
+  AddressCard martin{
+      phoneLabels({HomePhone}),
+      {{FamilyName, "Martin"},
+       {GivenName, cp1252("Amélie")},
+       {Phone1, "01 98 76 54 32"},
+       {Street, cp1252("12, rue des Écoles\n  Bât. B, 2e étage")},
+       {City, "Paris"},
+       {PostalCode, "75005"},
+       {Note, cp1252("Interphone : Martin\n  porte à gauche")}}};
   return {"AddressDB",
           {cp1252("Non classé"), "Bureau", "Personnel"},
           {
               {DirtyMark | 1, 0x4001, addressData(dupre)},
               {DirtyMark, 0x4002, addressData(muller)},
+              {0, 0x4003, addressData(martin)},
           }};
 }
 

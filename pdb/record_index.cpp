@@ -1,9 +1,10 @@
-// The record index, read whole for the listing or in chunks for a lookup,
-// and the bounds of each record's data.
+// The record index, read whole for the listing or through the reader's
+// buffer for a lookup, and the bounds of each record's data.
 #include "pdb/record_index.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "base/error_message.h"
 #include "pdb/database_header.h"
@@ -62,13 +63,11 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   if (uniqueID > UniqueIDMask) {
     return {};
   }
-  // The whole index in memory of its own would cost one fresh page for
-  // every 512 entries, which is most of what looking up a record costs;
-  // a chunk on the stack is read again and again instead.
-  constexpr std::size_t ChunkEntries = 4096;
-  alignas(PageSize) unsigned char
-      chunk[IndexInPage + ChunkEntries * sizeof(RecordEntry)];
-  auto* entries = reinterpret_cast<const RecordEntry*>(chunk + IndexInPage);
+  // Scanned where the reader's buffer holds it: the whole index in memory
+  // of its own would cost one fresh page for every 512 entries, which is
+  // most of what looking up a record costs, and a chunk on the stack more
+  // stack than the listing needs.
+  //
   // The unique ID is the last three bytes of an entry's second long, and is
   // compared there as the file holds it.
   const unsigned char key[4] = {0, static_cast<unsigned char>(uniqueID >> 16),
@@ -78,12 +77,22 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
   const std::uint32_t wanted = rawLong(key);
   const std::uint32_t idBytes = rawLong(mask);
   FoundRecord record;
-  for (std::size_t start = 0; start < count; start += ChunkEntries) {
-    std::size_t n = std::min(ChunkEntries, count - start);
-    std::size_t length = n * sizeof(RecordEntry);
-    if (file.read(chunk + IndexInPage, length) != length) {
-      throw UnexpectedEOF();
+  unsigned char across[sizeof(RecordEntry)];
+  for (std::size_t left = count; left > 0;) {
+    std::span<const unsigned char> bytes = file.buffered();
+    std::size_t n = std::min(left, bytes.size() / sizeof(RecordEntry));
+    const auto* entries = reinterpret_cast<const RecordEntry*>(bytes.data());
+    if (n == 0) {
+      // An entry across the buffer's edge, read whole and scanned alone.
+      if (file.read(across, sizeof across) != sizeof across) {
+        throw UnexpectedEOF();
+      }
+      entries = reinterpret_cast<const RecordEntry*>(across);
+      n = 1;
+    } else {
+      file.consume(n * sizeof(RecordEntry));
     }
+    left -= n;
     for (std::size_t i = 0; i < n; ++i) {
       if ((rawLong(entries[i].bytes + 4) & idBytes) != wanted) {
         continue;
@@ -93,8 +102,8 @@ FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID) {
       if (i + 1 < n) {
         record.hasData = entries[i + 1].offset() != record.offset;
       } else {
-        // The next entry, if any, opens the next chunk.
-        record.hasData = start + n == count || readLong(file) != record.offset;
+        // The next entry, if any, lies past what was scanned.
+        record.hasData = left == 0 || readLong(file) != record.offset;
       }
       record.hasData = record.hasData && record.offset < file.size();
       return record;

@@ -63,10 +63,10 @@ struct FoundRecord {
   std::uint32_t offset = 0;
 };
 
-// Seeks to the record count and reads the entries, a few pages at a time,
-// up to the first one whose unique ID is |uniqueID|; none for an ID beyond
-// 24 bits, for which no entry is read. Raises UnexpectedEOF
-// when the file ends inside the index, after that entry too.
+// Seeks to the record count and reads the entries through the reader's
+// buffer up to the first one whose unique ID is |uniqueID|; none for an ID
+// beyond 24 bits, for which no entry is read. Raises UnexpectedEOF when the
+// file ends inside the index, after that entry too.
 FoundRecord findRecord(InputFile& file, std::uint32_t uniqueID);
 
 // Where the listing takes each record's data from. Texts in the file run to

@@ -46,6 +46,9 @@ if [[ -n $(ls -A "$root" 2>/dev/null) ]]; then
   exit 2
 fi
 mkdir -p "$root"
+# As a system's root is: under mktemp's 0700, apt's sandbox user cannot
+# reach its downloads, and man-db's cannot build its index.
+chmod 0755 "$root"
 root=$(cd "$root" && pwd)
 log=$root.log
 : >"$log"

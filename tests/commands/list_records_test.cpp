@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "tests/support/command_runs.h"
 #include "tests/support/fixtures.h"
@@ -242,6 +243,34 @@ TEST(ListRecords, NoLineReachesPastItsRecordOrItsRoom) {
     std::string bytes = database(
         c.name, {{0, 9, ""}, {0, 0xa, c.record}, {0, 0xb, c.next}}, widest);
     EXPECT_EQ(CommandResult{noData + c.listing}, listBytes(bytes));
+  }
+}
+
+TEST(ListRecords, ARecordNearlyAsLongAsTheWindowListsWhole) {
+  // A memo of one line that fills the reader's second block but for the
+  // short one before it: read whole in the window, it is too long for the
+  // room that the output's buffer has beside a line's head, and goes
+  // through the stream instead. Under the sanitizer the buffer's end is
+  // fenced. The first memo, one line as long as the first block, has the
+  // stream read that block to its end, so that the next read takes the
+  // whole second block.
+  constexpr std::size_t Block = InputFile::BufferSize;
+  for (std::size_t size : {Block - 8, Block - 9, Block - 16}) {
+    SCOPED_TRACE(size);
+    PdbDatabase memos{"MemoDB",
+                      Labels,
+                      {{0, 1, ""},
+                       {0, 2, "a\0......"s},
+                       {0, 3, std::string(size - 1, 'm') + '\0'},
+                       {0, 4, "end\0"s}}};
+    const std::string first(Block - firstRecordOffset(memos) - 1, 'f');
+    memos.records[0].data = first + '\0';
+    const std::string head = "---- 00000";
+    EXPECT_EQ(CommandResult{head + "1 ( Unfiled) " + first + "\n" + head +
+                            "2 ( Unfiled) a\n" + head + "3 ( Unfiled) " +
+                            std::string(size - 1, 'm') + "\n" + head +
+                            "4 ( Unfiled) end\n"},
+              listBytes(buildPdb(memos)));
   }
 }
 

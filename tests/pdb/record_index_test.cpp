@@ -1,9 +1,10 @@
-// The record index, read whole or searched in chunks.
+// The record index, read whole or searched through the reader.
 #include "pdb/record_index.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/error_message.h"
 #include "tests/support/command_runs.h"
@@ -102,19 +103,66 @@ TEST(RecordIndex, AFullIndexIsReadWholeAndLookedUpInFileOrder) {
                UnexpectedEOF);
 }
 
+TEST(RecordIndex, ALookupReadsTheNextEntryAcrossEveryPageOfTheIndex) {
+  // The reader reads from page boundaries, so an entry may lie across any
+  // of them. At each, the entry that ends before it (|across| 0) or the one
+  // across it (1) shares its offset with the next: that must be read whole,
+  // wherever it lies, for the found one to have no data.
+  constexpr std::size_t Count = 0xFFFF;
+  constexpr std::size_t Page = 4096;
+  for (std::size_t across : {0, 1}) {
+    SCOPED_TRACE(across ? "the entry across a page's end"
+                        : "the entry before it");
+    PdbDatabase database{"MemoDB", {}, {}};
+    for (std::uint32_t i = 0; i < Count; ++i) {
+      database.records.push_back({0, i, "", 1'000'000 + i * 2});
+    }
+    std::vector<std::size_t> lasts;
+    for (std::size_t page = Page; page < entryOffset(Count - 1); page += Page) {
+      std::size_t last = (page - IndexOffset) / EntrySize - 1 + across;
+      database.records[last + 1].offset = database.records[last].offset;
+      lasts.push_back(last);
+    }
+    std::string bytes = buildPdb(database);
+    bytes.resize(2'000'000 + Count * 2, 'x');
+    for (std::size_t last : lasts) {
+      SCOPED_TRACE(last);
+      FoundRecord record =
+          findRecord(*openBytes(bytes), static_cast<std::uint32_t>(last));
+      EXPECT_TRUE(record.found);
+      EXPECT_FALSE(record.hasData);
+      EXPECT_EQ(database.records[last].offset, record.offset);
+      EXPECT_TRUE(
+          findRecord(*openBytes(bytes), static_cast<std::uint32_t>(last + 1))
+              .hasData);
+    }
+  }
+}
+
 TEST(RecordIndex, AFoundRecordHasNoDataAtTheEndOrWhereTheNextOneStarts) {
-  PdbDatabase database{"MemoDB", {}, {}};
-  for (std::uint32_t offset : {100, 100, 120, 200}) {
-    database.records.push_back(
-        {0, static_cast<std::uint32_t>(database.records.size()), "", offset});
+  const struct {
+    std::vector<std::uint32_t> offsets;  // Entry i has the unique ID i.
+    std::size_t fileSize;
+    std::vector<bool> hasData;
+  } cases[] = {
+      {{100, 100, 120, 200}, 200, {false, true, true, false}},
+      {{100, 100, 120, 200}, 201, {false, true, true, true}},
+      // The second to last shares the last one's offset.
+      {{100, 150, 150}, 200, {true, false, true}},
+  };
+  for (const auto& c : cases) {
+    PdbDatabase database{"MemoDB", {}, {}};
+    for (std::uint32_t offset : c.offsets) {
+      database.records.push_back(
+          {0, static_cast<std::uint32_t>(database.records.size()), "", offset});
+    }
+    std::string bytes = buildPdb(database);
+    bytes.resize(c.fileSize, 'x');
+    for (std::uint32_t id = 0; id < c.offsets.size(); ++id) {
+      SCOPED_TRACE(std::to_string(c.offsets.size()) + " entries in " +
+                   std::to_string(c.fileSize) + " bytes, entry " +
+                   std::to_string(id));
+      EXPECT_EQ(c.hasData[id], findRecord(*openBytes(bytes), id).hasData);
+    }
   }
-  std::string bytes = buildPdb(database);
-  bytes.resize(200);
-  const bool hasData[] = {false, true, true, false};
-  for (std::uint32_t id = 0; id < 4; ++id) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(hasData[id], findRecord(*openBytes(bytes), id).hasData);
-  }
-  bytes += 'x';
-  EXPECT_TRUE(findRecord(*openBytes(bytes), 3).hasData);
 }

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/output_file.h"
@@ -112,7 +114,13 @@ TEST_F(EndToEnd, EachCommandLineGivesItsOutputReportAndStatus) {
        ThroughPipe{.withStandardError = true}},
       {{"p", "ToDoDB.pdb", "4"}, {2, "", CutReport}},
       {{"v", "."}, {2, "", "morvex: .: unsupported .PDB file.\n"}},
+      // A directory opens for reading, but its first read fails.
+      {{"v", "somefolder"},
+       {2, "", "morvex: somefolder: unsupported .PDB file.\n"}},
+      {{"p", "somefolder", "1"},
+       {2, "", "morvex: somefolder: unsupported .PDB file.\n"}},
   };
+  std::filesystem::create_directory(dir_.path() + "/somefolder");
   const std::set<std::string> fixtures = fileNames();
   for (const auto& c : cases) {
     std::string line;
@@ -197,31 +205,59 @@ TEST_F(EndToEnd, ExportNeverEmptiesTheDatabaseItself) {
 }
 
 TEST_F(EndToEnd, ExportIntoAFIFOWaitsForItsReader) {
-  const std::string expected = run({"p", "MemoDB.pdb", "13a7"}).out;
-  ASSERT_FALSE(expected.empty());
+  // More than a pipe holds: a host that feeds it whole before it reads the
+  // record must not wait for a run that waits for its reader.
+  dir_.write("BigMemoDB.pdb",
+             buildPdb({"MemoDB",
+                       {},
+                       {{0, 0x13a7, memoData(unrepeatingText(200 * 1024))}}}));
   const std::string fifo = dir_.path() + "/13a7.txt";
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-  // From a file, and through a pipe, whose copy comes after the open.
-  for (const char* database : {"MemoDB.pdb", "/dev/stdin"}) {
-    SCOPED_TRACE(database);
+  const struct {
+    const char* path;
+    const char* database;  // Through a pipe on standard input when they
+                           // differ; its copy then comes before the open.
+  } cases[] = {
+      {"MemoDB.pdb", "MemoDB.pdb"},
+      {"/dev/stdin", "MemoDB.pdb"},
+      {"/dev/stdin", "BigMemoDB.pdb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.database);
+    const std::string expected = run({"p", c.database, "13a7"}).out;
+    ASSERT_FALSE(expected.empty());
+    const bool piped = c.path != std::string_view(c.database);
     int pipe[2];
     ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
-    feed(pipe[1], file("MemoDB.pdb"));
-    ::close(pipe[1]);
     std::string received;
-    std::thread reader([&] {
+    std::atomic<bool> hostDone = false;
+    // One thing at a time: the whole database down the pipe, then the
+    // record from the FIFO.
+    std::thread host([&] {
+      ignoreBrokenPipes();
+      if (piped) {
+        feed(pipe[1], file(c.database));
+      }
+      ::close(pipe[1]);
       // Comes late, so that the run must wait for it.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
       received = readAll(fd);
       ::close(fd);
+      hostDone = true;
     });
     EXPECT_EQ((Outcome{0, "", ""}),
-              runMorvex({"e", database, "13a7"}, dir_.path(),
+              runMorvex({"e", c.path, "13a7"}, dir_.path(),
                         {.inputFd = pipe[0], .timeout = 10}));
+    // Lets the host go should the run have ended before its open: the
+    // pipe's writes then fail, and the FIFO's open finds a writer.
     ::close(pipe[0]);
-    reader.join();
-    EXPECT_EQ(expected, received);
+    while (!hostDone) {
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    host.join();
+    EXPECT_TRUE(sameBytes(expected, received));
   }
 }
 

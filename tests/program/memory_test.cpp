@@ -175,6 +175,10 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
       const Outcome Reported = {
           2, "",
           "morvex: " + c.args[1] + ": " + fixtures::AllocationMessage + "\n"};
+      // A stream's copy that cannot have its buffer is a copy not made:
+      // the database is not opened, and e's file is left as it was.
+      const Outcome NotCopied = {1, "",
+                                 c.args[1] + ": Cannot allocate memory\n"};
       const std::string exported =
           exports ? dir.path() + "/" + c.args[2] + ".txt" : "";
       auto run = [&](std::size_t limit) {
@@ -198,6 +202,21 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         return outcome == Outcome{0, c.out, ""} &&
                (!exports || loadFile(exported) == "Buy milk");
       };
+      // A failure is reported with the file emptied, so that a host never
+      // takes the old text for the new one; or, for a stream, it is a copy
+      // not made, which leaves the old text. Counts the copies not made.
+      int notCopied = 0;
+      auto failedAsItMay = [&](const Outcome& outcome) {
+        if (piped && outcome == NotCopied) {
+          ++notCopied;
+          EXPECT_TRUE(!exports || loadFile(exported) == Old);
+          return;
+        }
+        EXPECT_EQ(Reported, outcome);
+        if (exports) {
+          EXPECT_EQ("", loadFile(exported));
+        }
+      };
       // The least limit, to a page, that the run succeeds under.
       std::size_t fails = 0;
       std::size_t succeeds = Plenty / PageSize;
@@ -218,14 +237,8 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         SCOPED_TRACE(std::to_string(least - below) + " bytes, " +
                      std::to_string(below) + " below the least that succeeds");
         Outcome outcome = run(least - below);
-        if (succeeded(outcome)) {
-          continue;
-        }
-        EXPECT_EQ(Reported, outcome);
-        // The file is emptied before either buffer is allocated, so that a
-        // host never takes the old text for the new one.
-        if (exports) {
-          EXPECT_EQ("", loadFile(exported));
+        if (!succeeded(outcome)) {
+          failedAsItMay(outcome);
         }
       }
       // Every page of the address space, where one page more of stack or
@@ -238,11 +251,10 @@ TEST(Memory, RunningOutOfMemoryIsReportedAndNeverAborts) {
         if (outcome.status == NotStarted) {
           break;
         }
-        EXPECT_EQ(Reported, outcome);
-        if (exports) {
-          EXPECT_EQ("", loadFile(exported));
-        }
+        failedAsItMay(outcome);
       }
+      // The copy's buffer is the first that a stream needs.
+      EXPECT_EQ(piped, notCopied > 0);
     }
   }
 }
@@ -260,8 +272,11 @@ TEST(Memory, APipedDatabaseUnderASmallStackGivesWhatTheFileGives) {
       "MemoDB.pdb", loadFile(std::string(EXAMPLES_DIR) + "/MemoDB.pdb"));
   const std::vector<std::string> commands[] = {
       {"v"}, {"p", "13a7"}, {"e", "13a7"}};
-  // Down to a stack far smaller than a buffer, and more than the file takes.
-  for (std::size_t kib : {64, 96, 120, 128, 136, 144, 192}) {
+  // From a little above the least that the listing of a file runs under
+  // (the loader's and the C runtime's own, and where the system puts the
+  // stack's top moves it by a few KiB), which a lookup must not need more
+  // than, to far more than a buffer.
+  for (std::size_t kib : {24, 32, 40, 48, 64, 96, 120, 128, 136, 144, 192}) {
     for (const auto& command : commands) {
       SCOPED_TRACE(command[0] + " under " + std::to_string(kib) + " KiB");
       auto run = [&](const char* path, int input) {

@@ -336,14 +336,8 @@ TEST(Pipes, ASizeLimitBelowAStreamFailsItsCopy) {
     EXPECT_EQ(c.outcome.status, outcome.status);
     EXPECT_EQ(c.outcome.err, outcome.err);
     EXPECT_TRUE(sameBytes(c.outcome.out, outcome.out));
-    // e empties its file before it copies a stream, since the copy can run
-    // out of memory: a copy that fails leaves it there, empty, as a
-    // database that e refuses does.
-    const std::string file = run.path() + "/1.txt";
-    EXPECT_EQ(c.args[0] == "e", std::filesystem::exists(file));
-    if (c.args[0] == "e") {
-      EXPECT_EQ("", loadFile(file));
-    }
+    // A copy that fails is a database not opened, which creates no file.
+    EXPECT_FALSE(std::filesystem::exists(run.path() + "/1.txt"));
   }
 }
 
@@ -352,6 +346,41 @@ TEST(Pipes, APipeIsNotOpenedWhenItCannotBeCopied) {
   EXPECT_EQ((Outcome{1, "", "database.pdb: No such file or directory\n"}),
             runOnFifo(dir, example("MemoDB.pdb"), {"v"},
                       {.environment = {{"TMPDIR", "/nonexistent/dir"}}}));
+}
+
+TEST(Pipes, ACopyThatCannotBeMadeLeavesTheExportedFileAsItWas) {
+  const std::string memos = example("MemoDB.pdb");
+  const struct {
+    const char* why;
+    RunOptions options;
+    const char* reason;
+  } cases[] = {
+      {"no temporary folder",
+       {.environment = {{"TMPDIR", "/nonexistent/dir"}}},
+       "No such file or directory"},
+      {"a read-only one", {.unnamedFileError = EROFS}, "Read-only file system"},
+      {"a full one", {.unnamedFileError = ENOSPC}, "No space left on device"},
+      {"no descriptor left",
+       {.unnamedFileError = EMFILE},
+       "Too many open files"},
+      {"a file-size limit", {.fileSizeLimit = 100}, "File too large"},
+  };
+  for (const auto& c : cases) {
+    for (const char* before : {"OLD\n", static_cast<const char*>(nullptr)}) {
+      SCOPED_TRACE(std::string(c.why) + (before ? ", a file there" : ""));
+      TempDir dir;
+      const std::string file = dir.path() + "/13a7.txt";
+      if (before) {
+        dir.write("13a7.txt", before);
+      }
+      EXPECT_EQ((Outcome{1, "", "database.pdb: "s + c.reason + "\n"}),
+                runOnFifo(dir, memos, {"e", "13a7"}, c.options));
+      EXPECT_EQ(before != nullptr, std::filesystem::exists(file));
+      if (before) {
+        EXPECT_EQ(before, loadFile(file));
+      }
+    }
+  }
 }
 
 TEST(Pipes, StandardOutputOntoTheDatabaseWritesNothing) {
