@@ -366,6 +366,11 @@ TEST(Pipes, ACopyThatCannotBeMadeLeavesTheExportedFileAsItWas) {
       {"a file-size limit", {.fileSizeLimit = 100}, "File too large"},
   };
   for (const auto& c : cases) {
+    if (c.options.unnamedFileError != 0 && !systemCallsCanBeFailed()) {
+      // Without the filter the child would not start, and the FIFO's
+      // writer would wait for a reader for ever.
+      continue;
+    }
     for (const char* before : {"OLD\n", static_cast<const char*>(nullptr)}) {
       SCOPED_TRACE(std::string(c.why) + (before ? ", a file there" : ""));
       TempDir dir;
