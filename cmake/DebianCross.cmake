@@ -11,3 +11,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# For a target that this system cannot run itself: its programs run under
+# qemu-user, found by its full path, since the tests start the binary with
+# execve, which searches no PATH, and under the same emulator.
+macro(morvex_cross_under_qemu)
+  find_program(MORVEX_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR} REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${MORVEX_QEMU} -L ${MORVEX_CROSS_ROOT})
+  set(MORVEX_CHILD_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+endmacro()
