@@ -105,7 +105,8 @@ struct AttackedRun {
 
 struct Row {
   const char* name;
-  std::vector<std::string> args;
+  const char* command;
+  const char* uid = nullptr;  // For p and e.
   // When set, the database comes through a pipe on standard input.
   bool piped = false;
   const char* written = "";  // The file that e writes, "" for none.
@@ -148,8 +149,12 @@ AttackedRun runAttacked(const Row& row, const std::string& database,
            std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
     }
   }
-  std::vector<std::string> args = row.args;
-  args.insert(args.begin() + 1, row.piped ? "/dev/stdin" : database);
+  // Made whole, where an insert into a copy of the rows' arguments is for
+  // g++ 13 at -O3 a write out of bounds.
+  const std::string path = row.piped ? "/dev/stdin" : database;
+  const std::vector<std::string> args =
+      row.uid ? std::vector<std::string>{row.command, path, row.uid}
+              : std::vector<std::string>{row.command, path};
   options.inputFd = row.piped ? pipeHolding(loadFile(database)) : -1;
   AttackedRun run;
   run.outcome = runMorvex(args, dir.path(), options);
@@ -171,11 +176,11 @@ AttackedRun runAttacked(const Row& row, const std::string& database,
 TEST(Confinement, AFlawInTheReaderCanOpenRunOrConnectNothing) {
   const std::string memo = std::string(EXAMPLES_DIR) + "/MemoDB.pdb";
   const Row rows[] = {
-      {"v", {"v"}},
-      {"p", {"p", "13a7"}},
-      {"e", {"e", "13a7"}, false, "13a7.txt"},
-      {"p, piped", {"p", "13a7"}, true},
-      {"e, piped", {"e", "13ab"}, true, "13ab.txt"},
+      {"v", "v"},
+      {"p", "p", "13a7"},
+      {"e", "e", "13a7", false, "13a7.txt"},
+      {"p, piped", "p", "13a7", true},
+      {"e, piped", "e", "13ab", true, "13ab.txt"},
   };
   const std::set<std::string> untouched = {"existing", "removed", "renamed"};
   const std::set<std::string> changed = {"created", "existing", "moved"};
