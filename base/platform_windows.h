@@ -8,11 +8,11 @@
 
 #include "base/platform.h"
 
-// The identity of the file on a disk |fd| by the volume serial number and
+// The identity of the file on a disk |file| by the volume serial number and
 // the 64-bit file index of GetFileInformationByHandle, which FAT32, exFAT
 // and the file systems that answer no FILE_ID_INFO give; false when the
 // system gives neither.
-bool fileIndexIdentity(int fd, FileIdentity& identity);
+bool fileIndexIdentity(FileHandle file, FileIdentity& identity);
 
 // The errno that the C runtime gives when a call of its own fails with
 // the Windows error |error|: the table of its _dosmaperr, which it does not

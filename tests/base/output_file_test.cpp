@@ -32,7 +32,8 @@ class PipeOutput {
     read_ = fds[0];
     write_ = fds[1];
     reader_ = std::thread([this] { text_ = readAll(read_); });
-    out_ = std::make_unique<OutputFile>(write_, false);
+    file_ = std::make_unique<WrittenFile>(FileHandle{write_});
+    out_ = std::make_unique<OutputFile>(*file_, false);
   }
   ~PipeOutput() {
     if (reader_.joinable()) {
@@ -54,6 +55,7 @@ class PipeOutput {
  private:
   int read_;
   int write_;
+  std::unique_ptr<WrittenFile> file_;
   std::thread reader_;
   std::unique_ptr<OutputFile> out_;
   std::string text_;
@@ -139,7 +141,8 @@ TEST(OutputFile, AFailedWriteIsRememberedAndLaterOnesAreNotTried) {
   int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   {
-    OutputFile out(fd, false);
+    const WrittenFile full(FileHandle{fd});
+    OutputFile out(full, false);
     out.write(unrepeatingBytes(Buffer + 1, 8));
     EXPECT_TRUE(out.failed());
     out.put('x');
@@ -171,7 +174,8 @@ TEST(OutputFile, AWriteThatTakesOneByteGoesOnAfterIt) {
     arrived = readAll(fds[0]);
   });
   {
-    OutputFile out(fds[1], false);
+    const WrittenFile pipe(FileHandle{fds[1]});
+    OutputFile out(pipe, false);
     out.write(text);
     out.flush();
     EXPECT_FALSE(out.failed());

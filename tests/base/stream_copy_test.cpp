@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/input_file.h"
 #include "tests/support/test_support.h"
@@ -44,11 +45,11 @@ TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
       ::close(fds[1]);
     });
     head.clear();
-    int copied = copyStream(fds[0], 16, c.wanted);
-    ::close(fds[0]);
+    DatabaseFile copied =
+        copyStream(DatabaseFile(FileHandle{fds[0]}), 16, c.wanted);
     writer.join();
-    ASSERT_GE(copied, 0);
-    InputFile file(copied);
+    ASSERT_TRUE(copied.isOpen());
+    InputFile file(std::move(copied));
     ASSERT_GE(head.size(), 16u);
     EXPECT_TRUE(sameBytes(bytes.substr(0, head.size()), head));
     std::string copy(file.size(), '\0');
@@ -68,14 +69,13 @@ TEST(StreamCopy, FailsWithErrnoWhenNoFileCanBeMade) {
   std::string saved = before ? before : "";
   ::setenv("TMPDIR", "/nonexistent/morvex", 1);
   errno = 0;
-  EXPECT_EQ(-1, copyStream(fds[0], 16, [](std::span<const unsigned char>) {
-    return true;
-  }));
+  EXPECT_FALSE(copyStream(DatabaseFile(FileHandle{fds[0]}), 16,
+                          [](std::span<const unsigned char>) { return true; })
+                   .isOpen());
   EXPECT_EQ(ENOENT, errno);
   if (before) {
     ::setenv("TMPDIR", saved.c_str(), 1);
   } else {
     ::unsetenv("TMPDIR");
   }
-  ::close(fds[0]);
 }

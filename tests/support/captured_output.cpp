@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 CapturedOutput::CapturedOutput()
-    : fd_(::memfd_create("output.txt", MFD_CLOEXEC)) {
+    : fd_(::memfd_create("output.txt", MFD_CLOEXEC)), file_(FileHandle{fd_}) {
   if (fd_ < 0) {
     throw std::runtime_error("cannot make a memfd for the output");
   }
-  out_ = std::make_unique<OutputFile>(fd_, true);
+  out_ = std::make_unique<OutputFile>(file_, true);
 }
 
 CapturedOutput::~CapturedOutput() {
@@ -40,7 +40,7 @@ std::string CapturedOutput::text() {
 }
 
 void CapturedOutput::clear() {
-  out_ = std::make_unique<OutputFile>(fd_, true);
+  out_ = std::make_unique<OutputFile>(file_, true);
   if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
     throw std::runtime_error("cannot empty the output's memfd");
   }

@@ -26,6 +26,7 @@ class CapturedOutput {
 
  private:
   int fd_;
+  WrittenFile file_;
   std::unique_ptr<OutputFile> out_;
 };
 

@@ -45,7 +45,7 @@ std::unique_ptr<InputFile> MemoryFile::open() const {
   if (fd < 0) {
     throw std::runtime_error("cannot duplicate a memfd");
   }
-  return std::make_unique<InputFile>(fd);
+  return std::make_unique<InputFile>(DatabaseFile(FileHandle{fd}));
 }
 #endif
 

@@ -12,9 +12,9 @@
 #include <list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "base/descriptor.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/platform.h"
@@ -104,19 +104,22 @@ void writeFile(const std::string& path, const std::string& bytes) {
 // record |uniqueID|, with no translation of the line ends.
 std::string commandOutput(const std::string& database, bool list,
                           std::uint32_t uniqueID = 0) {
-  InputFile file(openDatabase(database.c_str()));
-  char scratch[TemporaryFileScratch];
-  Descriptor copy(openTemporaryFile(scratch));
+  DatabaseFile opened;
+  opened.open(database.c_str());
+  InputFile file(std::move(opened));
+  TemporaryFile copy;
+  copy.create();
   {
-    OutputFile out(copy.get(), true);
+    OutputFile out(copy, true);
     if (list) {
       listRecords(file, out);
     } else {
       printRecord(file, uniqueID, out);
     }
   }
-  std::string bytes(fileSize(copy.get()), '\0');
-  readAt(copy.get(), bytes.data(), bytes.size(), 0);
+  DatabaseFile written = copy.handOn();
+  std::string bytes(written.size(), '\0');
+  written.readAt(bytes.data(), bytes.size(), 0);
   return bytes;
 }
 

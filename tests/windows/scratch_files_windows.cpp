@@ -14,12 +14,11 @@
 namespace {
 
 int scratchFile() {
-  char scratch[TemporaryFileScratch];
-  int fd = openTemporaryFile(scratch);
-  if (fd < 0) {
+  TemporaryFile file;
+  if (!file.create()) {
     throw std::runtime_error("cannot make a temporary file");
   }
-  return fd;
+  return _dup(static_cast<int>(file.handOn().handle()));
 }
 
 // Empties |fd| and writes from its start again.
@@ -31,22 +30,23 @@ void rewind(int fd) {
 
 }  // namespace
 
-CapturedOutput::CapturedOutput() : fd_(scratchFile()) {
-  out_ = std::make_unique<OutputFile>(fd_, true);
+CapturedOutput::CapturedOutput() : fd_(scratchFile()), file_(FileHandle{fd_}) {
+  out_ = std::make_unique<OutputFile>(file_, true);
 }
 
 CapturedOutput::~CapturedOutput() {
   out_.reset();
-  closeFile(fd_);
+  _close(fd_);
 }
 
 std::string CapturedOutput::text() {
   out_->flush();
-  std::string bytes(fileSize(fd_), '\0');
+  const DatabaseFile read(FileHandle{_dup(fd_)});
+  std::string bytes(read.size(), '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::ptrdiff_t n =
-        readAt(fd_, bytes.data() + done, bytes.size() - done, done);
+        read.readAt(bytes.data() + done, bytes.size() - done, done);
     if (n <= 0) {
       throw std::runtime_error("cannot read the output back");
     }
@@ -58,17 +58,17 @@ std::string CapturedOutput::text() {
 }
 
 void CapturedOutput::clear() {
-  out_ = std::make_unique<OutputFile>(fd_, true);
+  out_ = std::make_unique<OutputFile>(file_, true);
   rewind(fd_);
 }
 
 MemoryFile::MemoryFile() : fd_(scratchFile()) {}
 
-MemoryFile::~MemoryFile() { closeFile(fd_); }
+MemoryFile::~MemoryFile() { _close(fd_); }
 
 void MemoryFile::hold(std::string_view bytes) {
   rewind(fd_);
-  if (!writeAll(fd_, bytes.data(), bytes.size())) {
+  if (!WrittenFile(FileHandle{fd_}).writeAll(bytes.data(), bytes.size())) {
     throw std::runtime_error("cannot write a temporary file");
   }
 }
@@ -78,5 +78,5 @@ std::unique_ptr<InputFile> MemoryFile::open() const {
   if (fd < 0) {
     throw std::runtime_error("cannot duplicate a temporary file");
   }
-  return std::make_unique<InputFile>(fd);
+  return std::make_unique<InputFile>(DatabaseFile(FileHandle{fd}));
 }
