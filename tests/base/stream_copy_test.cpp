@@ -1,10 +1,7 @@
 // A stream's copy into a file the reader can read at offsets.
 #include "base/stream_copy.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <span>
@@ -13,6 +10,8 @@
 #include <utility>
 
 #include "base/input_file.h"
+#include "base/platform.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/test_support.h"
 
 TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
@@ -36,17 +35,15 @@ TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.whole ? "accepted" : "refused");
-    int fds[2];
-    ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
+    const PipeEnds pipe = makePipe();
     // Once the copy ends, the pipe has no reader, and the writes fail.
     std::thread writer([&] {
       ignoreBrokenPipes();
-      feed(fds[1], bytes);
-      ::close(fds[1]);
+      feed(static_cast<int>(pipe.write), bytes);
+      closeHandle(pipe.write);
     });
     head.clear();
-    DatabaseFile copied =
-        copyStream(DatabaseFile(FileHandle{fds[0]}), 16, c.wanted);
+    DatabaseFile copied = copyStream(DatabaseFile(pipe.read), 16, c.wanted);
     writer.join();
     ASSERT_TRUE(copied.isOpen());
     InputFile file(std::move(copied));
@@ -62,20 +59,15 @@ TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
 }
 
 TEST(StreamCopy, FailsWithErrnoWhenNoFileCanBeMade) {
-  int fds[2];
-  ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
-  ::close(fds[1]);
-  const char* before = std::getenv("TMPDIR");
-  std::string saved = before ? before : "";
-  ::setenv("TMPDIR", "/nonexistent/morvex", 1);
+  const PipeEnds pipe = makePipe();
+  closeHandle(pipe.write);
+  // A folder in a folder that is not there, on either system.
+  const TempDir folder;
+  const std::string missing = folder.path() + "/missing/morvex";
+  TemporaryFolderNamed named(missing.c_str());
   errno = 0;
-  EXPECT_FALSE(copyStream(DatabaseFile(FileHandle{fds[0]}), 16,
+  EXPECT_FALSE(copyStream(DatabaseFile(pipe.read), 16,
                           [](std::span<const unsigned char>) { return true; })
                    .isOpen());
   EXPECT_EQ(ENOENT, errno);
-  if (before) {
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
 }
