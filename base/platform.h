@@ -103,9 +103,9 @@ constexpr std::size_t MostWriteParts = 8;
 
 // A file written, which stays its owner's: standard output or standard
 // error, or one of the files below that own theirs. A copy is one more view
-// of the same file, and no more open than it. Standard output,
-// standard error and UID.txt are text streams on Windows, where every "\n"
-// goes out as "\r\n"; a count is then of the bytes given.
+// of the same file, and no more open than it. Standard output, standard
+// error and UID.txt are text streams on Windows, where every "\n" goes out
+// as "\r\n"; a count is then of the bytes given.
 class WrittenFile {
  public:
   // Writes to |handle|, open for writing, which stays its owner's.
