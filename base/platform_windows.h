@@ -1,6 +1,6 @@
 // What the Windows side of the platform gives beyond platform.h, for its
 // own tests: wine answers every file with FILE_ID_INFO, so the fallback
-// that fileStatus takes where a file system does not is tried directly,
+// that a file's status takes where a file system does not is tried directly,
 // and the runtime keeps its table of errors to itself, so the seam's is
 // compared with what the runtime's own calls give.
 #ifndef MORVEX_BASE_PLATFORM_WINDOWS_H_
