@@ -9,7 +9,7 @@ void writeErrorLineParts(const std::string_view* parts, std::size_t count) {
   std::string_view line[MostLineParts + 1];
   std::copy_n(parts, count, line);
   line[count] = "\n";
-  writeParts(StandardErrorFile, {line, count + 1});
+  WrittenFile::standardError().writeParts({line, count + 1});
 }
 
 void writeReportLine(std::string_view program, std::string_view path,

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/platform.h"
 
-InputFile::InputFile(int fd) : fd_(fd), size_(fileSize(fd)) {}
+InputFile::InputFile(DatabaseFile file)
+    : file_(std::move(file)), size_(file_.size()) {}
 
 bool InputFile::refill() {
   std::uint64_t next = bufferStart_ + position_;
@@ -29,7 +31,7 @@ bool InputFile::refill() {
   std::size_t want = static_cast<std::size_t>(
       std::min<std::uint64_t>(readSize_, blockEnd - start));
   readSize_ = std::min(2 * readSize_, BufferSize);
-  std::ptrdiff_t got = readAt(fd_.get(), buffer_.get(), want, start);
+  std::ptrdiff_t got = file_.readAt(buffer_.get(), want, start);
   if (got <= 0 || static_cast<std::uint64_t>(got) <= next - start) {
     atEnd_ = true;
     return false;
@@ -71,8 +73,7 @@ std::size_t InputFile::readDirect(unsigned char* bytes, std::size_t count) {
   std::uint64_t start = bufferStart_ + position_;
   std::size_t done = 0;
   while (done < count) {
-    std::ptrdiff_t got =
-        readAt(fd_.get(), bytes + done, count - done, start + done);
+    std::ptrdiff_t got = file_.readAt(bytes + done, count - done, start + done);
     if (got <= 0) {
       break;
     }

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <span>
 
-#include "base/descriptor.h"
 #include "base/page_buffer.h"
+#include "base/platform.h"
 
 class InputFile {
  public:
@@ -26,11 +26,11 @@ class InputFile {
   static constexpr std::size_t BufferSize = 128 * 1024;
   static constexpr std::size_t FirstReadSize = 8 * 1024;
 
-  // Reads |fd| and closes it when it goes. Allocates its buffer at the
+  // Reads |file|, which it closes when it goes. Allocates its buffer at the
   // first read, not here, so that a caller can finish what must come before
   // anything can run out of memory.
-  // Requires: |fd| reads at offsets (stream_copy.h makes a stream so).
-  explicit InputFile(int fd);
+  // Requires: |file| reads at offsets (stream_copy.h makes a stream so).
+  explicit InputFile(DatabaseFile file);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -139,7 +139,7 @@ class InputFile {
   void seekOutsideBuffer(std::uint64_t offset);
   std::span<const unsigned char> bufferedAfterRefill(std::uint64_t limit);
 
-  Descriptor fd_;
+  DatabaseFile file_;
   std::uint64_t size_ = 0;
   // Filled from page-aligned file offsets, so that its bytes sit at the
   // offsets within a page that they have in the page cache. Allocated by

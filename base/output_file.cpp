@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-OutputFile::OutputFile(int fd, bool regularFile)
-    : fd_(fd),
+OutputFile::OutputFile(const WrittenFile& file, bool regularFile)
+    : file_(file),
       wholeBuffers_(regularFile),
       buffer_(BufferSize + WordSlack, false),
       next_(buffer_.chars()),
@@ -39,7 +39,7 @@ void OutputFile::flushRest(std::ptrdiff_t done) {
 }
 
 void OutputFile::send(const char* bytes, std::size_t count) {
-  if (!failed_ && !writeAll(fd_, bytes, count)) {
+  if (!failed_ && !file_.writeAll(bytes, count)) {
     failed_ = true;
   }
 }

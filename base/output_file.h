@@ -1,4 +1,4 @@
-// Where the commands write: a buffer over a file descriptor, standard output
+// Where the commands write: a buffer over a written file, standard output
 // or the file of the e command.
 #ifndef MORVEX_BASE_OUTPUT_FILE_H_
 #define MORVEX_BASE_OUTPUT_FILE_H_
@@ -17,14 +17,14 @@
 // is remembered rather than raised, so that the caller decides what to
 // report. Nothing is held beyond the buffer: a long text goes out in
 // buffer-sized writes, or in one write of each long span when the
-// descriptor is no regular file.
+// file is no regular one.
 class OutputFile {
  public:
   static constexpr std::size_t BufferSize = 128 * 1024;
 
-  // Writes to |fd|, which stays the caller's. |regularFile| tells whether
-  // it is one, as fileStatus found it.
-  OutputFile(int fd, bool regularFile);
+  // Writes to |file|, which stays the caller's and open while the writer
+  // lives. |regularFile| tells whether it is one, as its status found it.
+  OutputFile(const WrittenFile& file, bool regularFile);
   // Flushes what is left.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -74,7 +74,7 @@ class OutputFile {
     return {next_, end_};
   }
 
-  // Hands what is buffered to the descriptor. The listing flushes every
+  // Hands what is buffered to the file. The listing flushes every
   // line, so a write that takes the whole buffer costs nothing more than
   // the call; the rest of a short write, a signal or a failure go on as
   // send has them.
@@ -85,7 +85,7 @@ class OutputFile {
       return;
     }
     auto count = static_cast<std::size_t>(next_ - start);
-    std::ptrdiff_t done = failed_ ? 0 : writeSome(fd_, start, count);
+    std::ptrdiff_t done = failed_ ? 0 : file_.writeSome(start, count);
     if (done != static_cast<std::ptrdiff_t>(count)) {
       flushRest(done);
     }
@@ -106,7 +106,9 @@ class OutputFile {
   void flushRest(std::ptrdiff_t done);
   void send(const char* bytes, std::size_t count);
 
-  int fd_;
+  // A copy rather than a reference: the flush of every listing line then
+  // loads the handle straight.
+  WrittenFile file_;
   // Whole page-aligned buffers go to a regular file at page-aligned offsets:
   // the kernel copies those several times faster than a span that sits at
   // another offset within its page than its place in the file.

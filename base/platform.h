@@ -3,9 +3,10 @@
 // the Windows API and its C runtime; nothing else in the tree calls the
 // system.
 //
-// A file is a descriptor of the C runtime on both: an int, -1 for none,
-// with the standard streams at 1 and 2. Every call that fails leaves the
-// reason in errno, for errorDescription.
+// A file is one of the typed files below, each owning the handle that the
+// system gave it, so that nothing reads the file it writes or writes the
+// database. Every call that fails leaves the reason in errno, for
+// errorDescription, unless it says otherwise.
 #ifndef MORVEX_BASE_PLATFORM_H_
 #define MORVEX_BASE_PLATFORM_H_
 
@@ -14,8 +15,11 @@
 #include <span>
 #include <string_view>
 
-constexpr int StandardOutputFile = 1;
-constexpr int StandardErrorFile = 2;
+// The system's own handle of an open file, as a platform file keeps it: a
+// descriptor on POSIX, the C runtime's on Windows, whose text streams the
+// output needs. Named by a type of its own, so that no count or offset is
+// taken for a file.
+enum class FileHandle : int { None = -1 };
 
 // What the tool tells files apart by: whether it can read one at offsets and
 // take whole buffers (Regular), whether its own output could be fed back
@@ -34,54 +38,183 @@ struct FileIdentity {
 struct FileStatus {
   FileKind kind = FileKind::Other;
   FileIdentity identity;
+  // Whether the file cannot be read at offsets (a pipe, a terminal), and
+  // must be copied before it is read. Asked only of a database, and at no
+  // cost for a regular file.
+  bool mustCopy = false;
 };
 
 // Tells the platform that |argv| holds main's own arguments, as the
 // command line gave them; on Windows the paths among them then reach the
-// system in the command line's own form (see openDatabase). Nothing on
-// POSIX, whose arguments are the system's bytes already.
+// system in the command line's own form (see DatabaseFile::open). Nothing
+// on POSIX, whose arguments are the system's bytes already.
 void takeCommandLine(int argc, char** argv);
 
-// Opens |path| for reading without any translation of its bytes; -1 when
-// it cannot. On POSIX the path is passed to the system as given; on Windows
-// one of the arguments that takeCommandLine named is opened by the command
-// line's UTF-16 form of it, since its bytes in the ANSI code page may name
-// another file or none, any other path by its bytes in that code page, and
-// a path longer than MAX_PATH in the \\?\ form of its full path.
-int openDatabase(const char* path);
+// The file a database is read from: opened by its path, or the copy of a
+// stream that TemporaryFile hands on. Closed when it goes, as are the
+// files below that own theirs, with errno kept.
+class DatabaseFile {
+ public:
+  DatabaseFile() = default;
+  // Takes over |handle|, open for reading; the tests' way in.
+  explicit DatabaseFile(FileHandle handle) : handle_(handle) {}
+  ~DatabaseFile();
+  DatabaseFile(DatabaseFile&& other) noexcept;
+  // Closes the file held here at once, and takes |other|'s.
+  DatabaseFile& operator=(DatabaseFile&& other) noexcept;
 
-// What |fd| is; false, with |status| left as it was, when the system cannot
-// tell.
-bool fileStatus(int fd, FileStatus& status);
+  // Opens |path| for reading without any translation of its bytes; false
+  // when it cannot. On POSIX the path is passed to the system as given; on
+  // Windows one of the arguments that takeCommandLine named is opened by
+  // the command line's UTF-16 form of it, since its bytes in the ANSI code
+  // page may name another file or none, any other path by its bytes in that
+  // code page, and a path longer than the system's limit in the \\?\ form
+  // of its full path.
+  // Requires: no file is open here yet.
+  bool open(const char* path);
 
-// Whether |fd|, whose status is |status|, cannot be read at offsets (a pipe,
-// a terminal), and must be copied before it is read. A regular file costs
-// no call.
-bool isStream(int fd, const FileStatus& status);
+  bool isOpen() const { return handle_ != FileHandle::None; }
+  // The system's handle, which stays this file's: for the tests.
+  FileHandle handle() const { return handle_; }
 
-// The size of the file |fd|, 0 when the system cannot tell.
-std::uint64_t fileSize(int fd);
+  // What the file is; false, with |status| left as it was, when the system
+  // cannot tell.
+  bool status(FileStatus& status) const;
 
-// Reads up to |count| bytes at |offset| without moving any file position,
-// resuming after a signal. The count read, 0 at the end, -1 on failure.
-std::ptrdiff_t readAt(int fd, void* bytes, std::size_t count,
-                      std::uint64_t offset);
+  // The size of the file; 0, with errno left as it was, when the system
+  // cannot tell: the reader then meets the end at once, as in an empty file.
+  std::uint64_t size() const;
 
-// Reads up to |count| bytes of a stream as they arrive, resuming after a
-// signal. The count read, 0 at its end, -1 on failure.
-std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count);
+  // Reads up to |count| bytes at |offset| without moving any file position,
+  // resuming after a signal. The count read, 0 at the end, -1 on failure.
+  std::ptrdiff_t readAt(void* bytes, std::size_t count,
+                        std::uint64_t offset) const;
 
-// A new empty file in the user's temporary folder ($TMPDIR or /tmp on
-// POSIX, GetTempPath's folder on Windows) that nobody else can open and
-// that the system removes when it is closed; -1 when none can be made.
-// |scratch|, TemporaryFileScratch bytes that hold nothing yet, takes the
-// names that it makes on the way, which may be too long for the stack.
-constexpr std::size_t TemporaryFileScratch = 4096;
-int openTemporaryFile(char* scratch);
+  // Reads up to |count| bytes of a stream as they arrive, resuming after a
+  // signal. The count read, 0 at its end, -1 on failure.
+  std::ptrdiff_t readStream(void* bytes, std::size_t count) const;
+
+ private:
+  FileHandle handle_ = FileHandle::None;
+};
+
+// The most parts that one call of writeParts takes.
+constexpr std::size_t MostWriteParts = 8;
+
+// A file written, which stays its owner's: standard output or standard
+// error, or one of the files below that own theirs. A copy is one more view
+// of the same file, and no more open than it. Standard output, standard
+// error and UID.txt are text streams on Windows, where every "\n" goes out
+// as "\r\n"; a count is then of the bytes given.
+class WrittenFile {
+ public:
+  // Writes to |handle|, open for writing, which stays its owner's.
+  explicit constexpr WrittenFile(FileHandle handle) : handle_(handle) {}
+  // Leaves the file open: those below that own theirs close it.
+  ~WrittenFile() = default;
+  WrittenFile(const WrittenFile&) = default;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+
+  static const WrittenFile& standardOutput() {
+    static constexpr WrittenFile file(FileHandle{1});
+    return file;
+  }
+  static const WrittenFile& standardError() {
+    static constexpr WrittenFile file(FileHandle{2});
+    return file;
+  }
+
+  bool isOpen() const { return handle_ != FileHandle::None; }
+  // The system's handle, which stays this file's: for the tests.
+  FileHandle handle() const { return handle_; }
+
+  // What the file is, as DatabaseFile::status tells it but for mustCopy,
+  // which stays false.
+  bool status(FileStatus& status) const;
+
+  // One write of up to |count| bytes, as the system takes it: the count
+  // written, or -1. Inline over a constant pointer, so that on POSIX the
+  // writer's flush, once a listing line, calls the system's write straight.
+  std::ptrdiff_t writeSome(const void* bytes, std::size_t count) const {
+    return writeOnce(static_cast<int>(handle_), bytes, count);
+  }
+
+  // Writes all |count| bytes, resuming after a short write and a signal,
+  // and after waiting where a non-blocking descriptor took no more; false
+  // when a write fails.
+  bool writeAll(const void* bytes, std::size_t count) const;
+
+  // Writes the |parts| one after the other as writeAll does, in one call
+  // when the system takes them whole, and without allocating.
+  // Requires: at most MostWriteParts parts.
+  bool writeParts(std::span<const std::string_view> parts) const;
+
+ protected:
+  WrittenFile() = default;
+
+  // Closes the file that a subclass owns; false when the system reports a
+  // failure, as it may for a write that it deferred.
+  bool closeHandle();
+
+  FileHandle handle_ = FileHandle::None;
+
+ private:
+  static std::ptrdiff_t (*const writeOnce)(int handle, const void* bytes,
+                                           std::size_t count);
+};
+
+// The file of the e command, UID.txt: created when it is not there but
+// keeping what it holds until empty says so, once the caller knows which
+// file it is. Closed when it goes.
+class CreatedFile : public WrittenFile {
+ public:
+  CreatedFile() = default;
+  ~CreatedFile();
+  CreatedFile(const CreatedFile&) = delete;
+  CreatedFile& operator=(const CreatedFile&) = delete;
+
+  // Opens the file named by |name| followed by |suffix| for writing,
+  // creating it when it is not there (permission bits 0664 less the umask
+  // on POSIX); false when it cannot, or when the name is longer than the
+  // system takes. The name is joined in the platform's static memory, off
+  // the stack and the heap. |name| is taken as DatabaseFile::open takes a
+  // path.
+  // Requires: no file is open here yet.
+  bool create(const char* name, std::string_view suffix);
+
+  // Cuts the regular file to nothing; false when it cannot.
+  bool empty();
+
+  // Closes it now; false when the system reports a failure, as it may for
+  // a write that it deferred.
+  bool close() { return closeHandle(); }
+};
+
+// The copy of a stream: a new empty file in the user's temporary folder
+// ($TMPDIR or /tmp on POSIX, GetTempPath's folder on Windows) that nobody
+// else can open and that the system removes when it is closed. Written,
+// then handed on to be read. Closed when it goes.
+class TemporaryFile : public WrittenFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Makes the file; false when none can be made. Any name made on the way
+  // is built in the platform's static memory: one copy is made per run.
+  // Requires: no file is open here yet.
+  bool create();
+
+  // The file, for the reader from its start; this one holds none after.
+  DatabaseFile handOn();
+};
 
 // While one lives, a write past the process's file-size limit fails as a
-// full disk does, rather than end the process (POSIX: SIGXFSZ is ignored).
-// Windows has no such limit, and this is nothing there.
+// full disk does, rather than end the process (POSIX: SIGXFSZ is ignored,
+// and what it was is kept in the platform). Windows has no such limit,
+// and this is nothing there.
+// Requires: one at a time.
 class FileSizeLimitAsFailure {
  public:
   FileSizeLimitAsFailure();
@@ -89,32 +222,7 @@ class FileSizeLimitAsFailure {
   ~FileSizeLimitAsFailure();
   FileSizeLimitAsFailure(const FileSizeLimitAsFailure&) = delete;
   FileSizeLimitAsFailure& operator=(const FileSizeLimitAsFailure&) = delete;
-
- private:
-  alignas(std::max_align_t) unsigned char before_[160];
 };
-
-// One write of up to |count| bytes, as the system takes it: the count
-// written, or -1. Standard output, standard error and the files of
-// createOutputFile are text streams on Windows, where every "\n" goes out
-// as "\r\n"; the count is then of the bytes given.
-// A constant pointer rather than a function, so that on POSIX the writer's
-// flush, once a listing line, calls the system's write straight.
-extern std::ptrdiff_t (*const writeSome)(int fd, const void* bytes,
-                                         std::size_t count);
-
-// Writes all |count| bytes to |fd|, resuming after a short write and a
-// signal, and after waiting where a non-blocking descriptor took no more;
-// false when a write fails.
-bool writeAll(int fd, const void* bytes, std::size_t count);
-
-// The most parts that one call of writeParts takes.
-constexpr std::size_t MostWriteParts = 8;
-
-// Writes the |parts| one after the other as writeAll does, in one call when
-// the system takes them whole, and without allocating.
-// Requires: at most MostWriteParts parts.
-bool writeParts(int fd, std::span<const std::string_view> parts);
 
 // Where the process was given a console window of its own (on Windows,
 // started by a double-click or by files dropped on it), says there how the
@@ -123,20 +231,6 @@ bool writeParts(int fd, std::span<const std::string_view> parts);
 // another process shares, nor with a redirected standard handle or a
 // hidden window, nor on POSIX.
 void holdAConsoleOfItsOwn();
-
-// Opens the file named by |name| followed by |suffix| for writing, creating
-// it when it is not there (permission bits 0664 less the umask on POSIX)
-// but keeping what it holds: emptyFile empties it once the caller knows
-// which file it is. -1 when it cannot, or when the name is longer than the
-// system takes. |name| is taken as openDatabase takes a path.
-int createOutputFile(const char* name, std::string_view suffix);
-
-// Cuts the regular file |fd| to nothing; false when it cannot.
-bool emptyFile(int fd);
-
-// Closes |fd|; false when the system reports a failure, as it may for a
-// write that it deferred.
-bool closeFile(int fd);
 
 // Gives up, for good and for every thread to come, what a run needs no
 // more once its files are open: on Linux, opening, creating, removing,

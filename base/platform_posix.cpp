@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "base/fence.h"
 #include "base/platform.h"
@@ -194,11 +194,11 @@ void restrictWithLandlock() {}
 
 void takeCommandLine(int, char**) {}
 
-int openDatabase(const char* path) {
-  return ::open(path, O_RDONLY | O_CLOEXEC);
-}
+namespace {
 
-bool fileStatus(int fd, FileStatus& status) {
+int descriptorOf(FileHandle handle) { return static_cast<int>(handle); }
+
+bool statusOf(int fd, FileStatus& status) {
   struct stat found;
   if (::fstat(fd, &found) != 0) {
     return false;
@@ -209,88 +209,92 @@ bool fileStatus(int fd, FileStatus& status) {
   return true;
 }
 
-bool isStream(int fd, const FileStatus& status) {
-  return status.kind != FileKind::Regular && ::lseek(fd, 0, SEEK_CUR) < 0 &&
-         errno == ESPIPE;
+// The close of a file as it goes, which keeps errno for the failure that
+// may have ended its use.
+void closeDescriptor(FileHandle handle) {
+  if (handle != FileHandle::None) {
+    const int saved = errno;
+    ::close(descriptorOf(handle));
+    errno = saved;
+  }
 }
 
-std::uint64_t fileSize(int fd) {
+// The name of the copy where the file system has no unnamed files, built
+// here rather than on the stack, whose limit may be far smaller than a path.
+char copyName[PATH_MAX];
+
+// The disposition of SIGXFSZ that FileSizeLimitAsFailure put aside.
+struct sigaction fileSizeSignalBefore;
+
+}  // namespace
+
+DatabaseFile::~DatabaseFile() { closeDescriptor(handle_); }
+
+DatabaseFile::DatabaseFile(DatabaseFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, FileHandle::None)) {}
+
+DatabaseFile& DatabaseFile::operator=(DatabaseFile&& other) noexcept {
+  if (this != &other) {
+    closeDescriptor(handle_);
+    handle_ = std::exchange(other.handle_, FileHandle::None);
+  }
+  return *this;
+}
+
+bool DatabaseFile::open(const char* path) {
+  handle_ = FileHandle{::open(path, O_RDONLY | O_CLOEXEC)};
+  return isOpen();
+}
+
+bool DatabaseFile::status(FileStatus& status) const {
+  const int fd = descriptorOf(handle_);
+  if (!statusOf(fd, status)) {
+    return false;
+  }
+  status.mustCopy = status.kind != FileKind::Regular &&
+                    ::lseek(fd, 0, SEEK_CUR) < 0 && errno == ESPIPE;
+  return true;
+}
+
+std::uint64_t DatabaseFile::size() const {
   struct stat status = {};
-  ::fstat(fd, &status);
+  const int saved = errno;
+  ::fstat(descriptorOf(handle_), &status);
+  errno = saved;
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::ptrdiff_t readAt(int fd, void* bytes, std::size_t count,
-                      std::uint64_t offset) {
+std::ptrdiff_t DatabaseFile::readAt(void* bytes, std::size_t count,
+                                    std::uint64_t offset) const {
   ssize_t got;
   do {
-    got = ::pread(fd, bytes, count, static_cast<off_t>(offset));
+    got = ::pread(descriptorOf(handle_), bytes, count,
+                  static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   return got;
 }
 
-std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
+std::ptrdiff_t DatabaseFile::readStream(void* bytes, std::size_t count) const {
   ssize_t got;
   do {
-    got = ::read(fd, bytes, count);
+    got = ::read(descriptorOf(handle_), bytes, count);
   } while (got < 0 && errno == EINTR);
   return got;
 }
 
-int openTemporaryFile(char* scratch) {
-  static_assert(PATH_MAX <= TemporaryFileScratch);
-  const char* directory = std::getenv("TMPDIR");
-  if (!directory || !*directory) {
-    directory = "/tmp";
-  }
-  int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || !noUnnamedFiles(errno)) {
-    return fd;
-  }
-  // A fresh name, made exclusively and removed at once, comes to the same,
-  // as in tmpfile(3).
-  constexpr std::string_view Pattern = "/morvex-XXXXXX";
-  const std::size_t length = std::strlen(directory);
-  if (length + Pattern.size() >= PATH_MAX) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(scratch, directory, length);
-  std::memcpy(scratch + length, Pattern.data(), Pattern.size());
-  scratch[length + Pattern.size()] = '\0';
-  fd = ::mkostemp(scratch, O_CLOEXEC);
-  if (fd >= 0 && ::unlink(scratch) != 0) {
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return -1;
-  }
-  return fd;
+bool WrittenFile::status(FileStatus& status) const {
+  return statusOf(descriptorOf(handle_), status);
 }
 
-static_assert(sizeof(struct sigaction) <= 160);
+std::ptrdiff_t (*const WrittenFile::writeOnce)(int, const void*,
+                                               std::size_t) = ::write;
 
-FileSizeLimitAsFailure::FileSizeLimitAsFailure() {
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  auto* before = new (before_) struct sigaction();
-  ::sigaction(SIGXFSZ, &ignore, before);
-}
-
-FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {
-  int saved = errno;
-  ::sigaction(SIGXFSZ, reinterpret_cast<struct sigaction*>(before_), nullptr);
-  errno = saved;
-}
-
-std::ptrdiff_t (*const writeSome)(int, const void*, std::size_t) = ::write;
-
-bool writeAll(int fd, const void* bytes, std::size_t count) {
+bool WrittenFile::writeAll(const void* bytes, std::size_t count) const {
   iovec piece = {const_cast<void*>(bytes), count};
-  return writePieces(fd, &piece, 1);
+  return writePieces(descriptorOf(handle_), &piece, 1);
 }
 
-bool writeParts(int fd, std::span<const std::string_view> parts) {
+bool WrittenFile::writeParts(std::span<const std::string_view> parts) const {
   iovec pieces[MostWriteParts];
   int count = 0;
   for (std::string_view part : parts) {
@@ -298,12 +302,16 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
       pieces[count++] = {const_cast<char*>(part.data()), part.size()};
     }
   }
-  return writePieces(fd, pieces, count);
+  return writePieces(descriptorOf(handle_), pieces, count);
 }
 
-void holdAConsoleOfItsOwn() {}
+bool WrittenFile::closeHandle() {
+  return ::close(descriptorOf(std::exchange(handle_, FileHandle::None))) == 0;
+}
 
-int createOutputFile(const char* name, std::string_view suffix) {
+CreatedFile::~CreatedFile() { closeDescriptor(handle_); }
+
+bool CreatedFile::create(const char* name, std::string_view suffix) {
   // Joined in static memory: the caller empties the file before anything
   // can run out of memory, and a path on the stack would make e need more
   // of it than the listing.
@@ -311,17 +319,66 @@ int createOutputFile(const char* name, std::string_view suffix) {
   const std::size_t length = std::strlen(name);
   if (length + suffix.size() >= sizeof path) {
     errno = ENAMETOOLONG;
-    return -1;
+    return false;
   }
   std::memcpy(path, name, length);
   std::memcpy(path + length, suffix.data(), suffix.size());
   path[length + suffix.size()] = '\0';
-  return ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0664);
+  handle_ = FileHandle{::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0664)};
+  return isOpen();
 }
 
-bool emptyFile(int fd) { return ::ftruncate(fd, 0) == 0; }
+bool CreatedFile::empty() { return ::ftruncate(descriptorOf(handle_), 0) == 0; }
 
-bool closeFile(int fd) { return ::close(fd) == 0; }
+TemporaryFile::~TemporaryFile() { closeDescriptor(handle_); }
+
+bool TemporaryFile::create() {
+  const char* directory = std::getenv("TMPDIR");
+  if (!directory || !*directory) {
+    directory = "/tmp";
+  }
+  int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && noUnnamedFiles(errno)) {
+    // A fresh name, made exclusively and removed at once, comes to the
+    // same, as in tmpfile(3).
+    constexpr std::string_view Pattern = "/morvex-XXXXXX";
+    const std::size_t length = std::strlen(directory);
+    if (length + Pattern.size() >= sizeof copyName) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::memcpy(copyName, directory, length);
+    std::memcpy(copyName + length, Pattern.data(), Pattern.size());
+    copyName[length + Pattern.size()] = '\0';
+    fd = ::mkostemp(copyName, O_CLOEXEC);
+    if (fd >= 0 && ::unlink(copyName) != 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return false;
+    }
+  }
+  handle_ = FileHandle{fd};
+  return isOpen();
+}
+
+DatabaseFile TemporaryFile::handOn() {
+  return DatabaseFile(std::exchange(handle_, FileHandle::None));
+}
+
+FileSizeLimitAsFailure::FileSizeLimitAsFailure() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &fileSizeSignalBefore);
+}
+
+FileSizeLimitAsFailure::~FileSizeLimitAsFailure() {
+  int saved = errno;
+  ::sigaction(SIGXFSZ, &fileSizeSignalBefore, nullptr);
+  errno = saved;
+}
+
+void holdAConsoleOfItsOwn() {}
 
 void confine() {
   // Landlock wants this of a process without privileges; it also keeps a

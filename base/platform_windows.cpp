@@ -17,7 +17,9 @@
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "base/platform.h"
 #include "base/platform_windows.h"
@@ -42,7 +44,21 @@ namespace {
 // Callers go on with the rest, as after any short count.
 constexpr std::size_t MostPerCall = 1u << 30;
 
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+int descriptorOf(FileHandle handle) { return static_cast<int>(handle); }
+
+HANDLE handleOf(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptorOf(handle)));
+}
+
+// The close of a file as it goes, which keeps errno for the failure that
+// may have ended its use.
+void closeDescriptor(FileHandle handle) {
+  if (handle != FileHandle::None) {
+    const int saved = errno;
+    _close(descriptorOf(handle));
+    errno = saved;
+  }
+}
 
 // errno for what the Windows API reported, for errorDescription.
 void setErrnoFromSystem() { errno = errnoOfSystemError(GetLastError()); }
@@ -250,14 +266,30 @@ void takeCommandLine(int argc, char** argv) {
   commandLine = argv;
 }
 
-int openDatabase(const char* path) {
-  return withSystemPath(path, "", [](const wchar_t* name) {
-    return _wopen(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  });
+DatabaseFile::~DatabaseFile() { closeDescriptor(handle_); }
+
+DatabaseFile::DatabaseFile(DatabaseFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, FileHandle::None)) {}
+
+DatabaseFile& DatabaseFile::operator=(DatabaseFile&& other) noexcept {
+  if (this != &other) {
+    closeDescriptor(handle_);
+    handle_ = std::exchange(other.handle_, FileHandle::None);
+  }
+  return *this;
 }
 
-bool fileStatus(int fd, FileStatus& status) {
-  HANDLE handle = handleOf(fd);
+bool DatabaseFile::open(const char* path) {
+  handle_ = FileHandle{withSystemPath(path, "", [](const wchar_t* name) {
+    return _wopen(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  })};
+  return isOpen();
+}
+
+namespace {
+
+bool statusOf(FileHandle file, FileStatus& status) {
+  HANDLE handle = handleOf(file);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -274,7 +306,7 @@ bool fileStatus(int fd, FileStatus& status) {
         static_assert(sizeof id.FileId.Identifier >= sizeof index);
         std::memcpy(&index, id.FileId.Identifier, sizeof index);
         status.identity = {id.VolumeSerialNumber, index};
-      } else if (!fileIndexIdentity(fd, status.identity)) {
+      } else if (!fileIndexIdentity(file, status.identity)) {
         return false;
       }
       status.kind = FileKind::Regular;
@@ -293,8 +325,18 @@ bool fileStatus(int fd, FileStatus& status) {
   return true;
 }
 
-bool fileIndexIdentity(int fd, FileIdentity& identity) {
-  HANDLE handle = handleOf(fd);
+}  // namespace
+
+bool DatabaseFile::status(FileStatus& status) const {
+  if (!statusOf(handle_, status)) {
+    return false;
+  }
+  status.mustCopy = status.kind != FileKind::Regular;
+  return true;
+}
+
+bool fileIndexIdentity(FileHandle file, FileIdentity& identity) {
+  HANDLE handle = handleOf(file);
   BY_HANDLE_FILE_INFORMATION information;
   bool known = GetFileInformationByHandle(handle, &information);
   if (!known && GetLastError() == ERROR_ACCESS_DENIED) {
@@ -318,22 +360,20 @@ bool fileIndexIdentity(int fd, FileIdentity& identity) {
   return true;
 }
 
-bool isStream(int, const FileStatus& status) {
-  return status.kind != FileKind::Regular;
-}
-
-std::uint64_t fileSize(int fd) {
-  long long size = _filelengthi64(fd);
+std::uint64_t DatabaseFile::size() const {
+  const int saved = errno;
+  long long size = _filelengthi64(descriptorOf(handle_));
+  errno = saved;
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::ptrdiff_t readAt(int fd, void* bytes, std::size_t count,
-                      std::uint64_t offset) {
+std::ptrdiff_t DatabaseFile::readAt(void* bytes, std::size_t count,
+                                    std::uint64_t offset) const {
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(handleOf(fd), bytes,
+  if (!ReadFile(handleOf(handle_), bytes,
                 static_cast<DWORD>(std::min(count, MostPerCall)), &got, &at)) {
     if (GetLastError() == ERROR_HANDLE_EOF) {
       return 0;
@@ -344,9 +384,9 @@ std::ptrdiff_t readAt(int fd, void* bytes, std::size_t count,
   return got;
 }
 
-std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
+std::ptrdiff_t DatabaseFile::readStream(void* bytes, std::size_t count) const {
   DWORD got = 0;
-  if (!ReadFile(handleOf(fd), bytes,
+  if (!ReadFile(handleOf(handle_), bytes,
                 static_cast<DWORD>(std::min(count, MostPerCall)), &got,
                 nullptr)) {
     // The writer closed its end, or the pipe's server disconnected it: the
@@ -361,31 +401,37 @@ std::ptrdiff_t readStream(int fd, void* bytes, std::size_t count) {
   return got;
 }
 
-int openTemporaryFile(char* scratch) {
+TemporaryFile::~TemporaryFile() { closeDescriptor(handle_); }
+
+bool TemporaryFile::create() {
   // The name in UTF-16, as the user's folder may hold characters that the
-  // ANSI code page lacks: in |scratch| when it fits, in pages of its own
-  // when not, as the folder may be as long as a path.
+  // ANSI code page lacks: in static memory when it fits, which one copy a
+  // run needs, in pages of its own when not, as the folder may be as long
+  // as a path.
+  static wchar_t copyName[4096 / sizeof(wchar_t)];
   const DWORD needed = GetTempPathW(0, nullptr);
   if (needed == 0) {
     setErrnoFromSystem();
-    return -1;
+    return false;
   }
   const std::size_t size = needed + CopyName.size();
-  void* room = scratch;
-  std::size_t space = TemporaryFileScratch;
-  std::align(alignof(wchar_t), sizeof(wchar_t), room, space);
-  const bool fits = size <= space / sizeof(wchar_t);
+  const bool fits = size <= std::size(copyName);
   Room<wchar_t, 1> pages(fits ? 0 : size);
-  wchar_t* name = fits ? static_cast<wchar_t*>(room) : pages.get();
+  wchar_t* name = fits ? copyName : pages.get();
   if (!name) {
-    return -1;
+    return false;
   }
   const DWORD length = GetTempPathW(needed, name);
   if (length == 0 || length >= needed) {
     setErrnoFromSystem();
-    return -1;
+    return false;
   }
-  return createCopy(name, length);
+  handle_ = FileHandle{createCopy(name, length)};
+  return isOpen();
+}
+
+DatabaseFile TemporaryFile::handOn() {
+  return DatabaseFile(std::exchange(handle_, FileHandle::None));
 }
 
 FileSizeLimitAsFailure::FileSizeLimitAsFailure() {}
@@ -416,14 +462,14 @@ struct ConsoleStream {
 ConsoleStream standardStreams[2];
 
 ConsoleStream* consoleOf(int fd) {
-  if (fd != StandardOutputFile && fd != StandardErrorFile) {
+  if (fd != 1 && fd != 2) {
     return nullptr;
   }
-  ConsoleStream& stream = standardStreams[fd - StandardOutputFile];
+  ConsoleStream& stream = standardStreams[fd - 1];
   if (!stream.known) {
     DWORD mode;
     stream.known = true;
-    stream.console = GetConsoleMode(handleOf(fd), &mode) != 0;
+    stream.console = GetConsoleMode(handleOf(FileHandle{fd}), &mode) != 0;
     stream.codePage = stream.console ? GetConsoleOutputCP() : 0;
   }
   return stream.console ? &stream : nullptr;
@@ -516,19 +562,25 @@ std::ptrdiff_t writeConsole(ConsoleStream& stream, HANDLE console,
 
 }  // namespace
 
-static std::ptrdiff_t writeOnce(int fd, const void* bytes, std::size_t count) {
+static std::ptrdiff_t writeToDescriptor(int fd, const void* bytes,
+                                        std::size_t count) {
   if (ConsoleStream* stream = consoleOf(fd)) {
-    return writeConsole(*stream, handleOf(fd), bytes, count);
+    return writeConsole(*stream, handleOf(FileHandle{fd}), bytes, count);
   }
   return _write(fd, bytes, static_cast<unsigned>(std::min(count, MostPerCall)));
 }
 
-std::ptrdiff_t (*const writeSome)(int, const void*, std::size_t) = writeOnce;
+std::ptrdiff_t (*const WrittenFile::writeOnce)(int, const void*,
+                                               std::size_t) = writeToDescriptor;
 
-bool writeAll(int fd, const void* bytes, std::size_t count) {
+bool WrittenFile::status(FileStatus& status) const {
+  return statusOf(handle_, status);
+}
+
+bool WrittenFile::writeAll(const void* bytes, std::size_t count) const {
   const char* next = static_cast<const char*>(bytes);
   while (count > 0) {
-    std::ptrdiff_t done = writeSome(fd, next, count);
+    std::ptrdiff_t done = writeSome(next, count);
     if (done <= 0) {
       return false;
     }
@@ -538,7 +590,7 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
   return true;
 }
 
-bool writeParts(int fd, std::span<const std::string_view> parts) {
+bool WrittenFile::writeParts(std::span<const std::string_view> parts) const {
   // Joined on the stack when they fit, so that a line goes out in one call.
   char line[4096];
   std::size_t length = 0;
@@ -551,10 +603,10 @@ bool writeParts(int fd, std::span<const std::string_view> parts) {
     length += part.size();
   }
   if (length != SIZE_MAX) {
-    return writeAll(fd, line, length);
+    return writeAll(line, length);
   }
   for (std::string_view part : parts) {
-    if (!writeAll(fd, part.data(), part.size())) {
+    if (!writeAll(part.data(), part.size())) {
       return false;
     }
   }
@@ -603,7 +655,7 @@ void holdAConsoleOfItsOwn() {
       "\nmorvex.exe is a command-line program: run it from cmd.exe or "
       "PowerShell,\nas in  morvex v MemoDB.pdb  (morvex.html says more). "
       "Press a key to\nclose this window.\n";
-  writeAll(StandardErrorFile, Note.data(), Note.size());
+  WrittenFile::standardError().writeAll(Note.data(), Note.size());
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);
   INPUT_RECORD event;
@@ -616,8 +668,14 @@ void holdAConsoleOfItsOwn() {
   }
 }
 
-int createOutputFile(const char* name, std::string_view suffix) {
-  return withSystemPath(name, suffix, [](const wchar_t* path) {
+bool WrittenFile::closeHandle() {
+  return _close(descriptorOf(std::exchange(handle_, FileHandle::None))) == 0;
+}
+
+CreatedFile::~CreatedFile() { closeDescriptor(handle_); }
+
+bool CreatedFile::create(const char* name, std::string_view suffix) {
+  handle_ = FileHandle{withSystemPath(name, suffix, [](const wchar_t* path) {
     // As _wopen with _O_WRONLY | _O_CREAT would open it, with the right
     // to read its attributes too, without which a file system that gives
     // no FILE_ID_INFO could not tell which file it is.
@@ -634,12 +692,11 @@ int createOutputFile(const char* name, std::string_view suffix) {
       CloseHandle(handle);
     }
     return fd;
-  });
+  })};
+  return isOpen();
 }
 
-bool emptyFile(int fd) { return _chsize_s(fd, 0) == 0; }
-
-bool closeFile(int fd) { return _close(fd) == 0; }
+bool CreatedFile::empty() { return _chsize_s(descriptorOf(handle_), 0) == 0; }
 
 // A console program has nothing here that confines it and that could be
 // relied on and tried: a restricted token or a job leaves the files it

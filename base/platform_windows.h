@@ -1,6 +1,6 @@
 // What the Windows side of the platform gives beyond platform.h, for its
 // own tests: wine answers every file with FILE_ID_INFO, so the fallback
-// that fileStatus takes where a file system does not is tried directly,
+// that a file's status takes where a file system does not is tried directly,
 // and the runtime keeps its table of errors to itself, so the seam's is
 // compared with what the runtime's own calls give.
 #ifndef MORVEX_BASE_PLATFORM_WINDOWS_H_
@@ -8,11 +8,11 @@
 
 #include "base/platform.h"
 
-// The identity of the file on a disk |fd| by the volume serial number and
+// The identity of the file on a disk |file| by the volume serial number and
 // the 64-bit file index of GetFileInformationByHandle, which FAT32, exFAT
 // and the file systems that answer no FILE_ID_INFO give; false when the
 // system gives neither.
-bool fileIndexIdentity(int fd, FileIdentity& identity);
+bool fileIndexIdentity(FileHandle file, FileIdentity& identity);
 
 // The errno that the C runtime gives when a call of its own fails with
 // the Windows error |error|: the table of its _dosmaperr, which it does not

@@ -12,17 +12,18 @@ namespace {
 
 // Copies what arrives on |from| into a temporary file, through |buffer|.
 // Once the head is there, a stream that |wanted| refuses ends with it.
-// Returns the copy's descriptor, or -1 with errno set.
-int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
-                        std::size_t headSize, HeadCheck wanted) {
-  int to = openTemporaryFile(reinterpret_cast<char*>(buffer));
-  if (to < 0) {
-    return -1;
+// Returns the copy, or none with errno set.
+DatabaseFile copyToTemporaryFile(const DatabaseFile& from,
+                                 unsigned char* buffer, std::size_t size,
+                                 std::size_t headSize, HeadCheck wanted) {
+  TemporaryFile to;
+  if (!to.create()) {
+    return {};
   }
   std::size_t filled = 0;
   bool headSeen = false;
   for (;;) {
-    std::ptrdiff_t got = readStream(from, buffer + filled, size - filled);
+    std::ptrdiff_t got = from.readStream(buffer + filled, size - filled);
     if (got < 0) {
       break;
     }
@@ -37,35 +38,32 @@ int copyToTemporaryFile(int from, unsigned char* buffer, std::size_t size,
       headSeen = true;
       ended = ended || !wanted({buffer, filled});
     }
-    if (!writeAll(to, buffer, filled)) {
+    if (!to.writeAll(buffer, filled)) {
       break;
     }
     filled = 0;
     if (ended) {
-      return to;
+      return to.handOn();
     }
   }
-  int saved = errno;
-  closeFile(to);
-  errno = saved;
-  return -1;
+  // The copy goes with |to|, which keeps errno.
+  return {};
 }
 
 }  // namespace
 
-int copyStream(int from, std::size_t headSize, HeadCheck wanted) {
+DatabaseFile copyStream(const DatabaseFile& from, std::size_t headSize,
+                        HeadCheck wanted) {
   // Mapped rather than on the stack, whose limit may be far smaller; the
   // reader maps its own only once this one is gone.
   constexpr std::size_t BufferSize = 128 * 1024;
-  static_assert(BufferSize >= TemporaryFileScratch,
-                "the buffer holds the temporary file's name");
   PageBuffer buffer(BufferSize, false, std::nothrow);
   if (!buffer.get()) {
     // A copy without its buffer is a copy not made, as one without a
     // temporary folder is, and it comes before the caller has touched any
     // file of its own. Set here, as not every system's call sets it.
     errno = ENOMEM;
-    return -1;
+    return {};
   }
   // A size limit below the stream's size fails the copy, as a full disk
   // does, rather than end the process; past the copy it ends it as before.

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <span>
 
+#include "base/platform.h"
+
 // Tells from the first bytes of a stream whether the rest is worth copying.
 using HeadCheck = bool (*)(std::span<const unsigned char> head);
 
 // Reads |from| to its end, as it arrives, into a temporary file that nobody
 // else can see and that goes when it is closed (platform.h says where), and
-// returns that file's descriptor; -1 with errno set on failure.
+// returns that file for reading; none, with errno set, on failure.
 // |wanted| gets the stream's first |headSize| bytes, or fewer when a NUL
 // or the end comes first: a name ends at its NUL, and a stream that sends
 // nothing more must still be answered. When it refuses them the copy ends
@@ -19,6 +21,7 @@ using HeadCheck = bool (*)(std::span<const unsigned char> head);
 // Maps its buffer first, and fails with ENOMEM when that cannot be had; a
 // file size limit fails the copy as a full disk does rather than end the
 // process.
-int copyStream(int from, std::size_t headSize, HeadCheck wanted);
+DatabaseFile copyStream(const DatabaseFile& from, std::size_t headSize,
+                        HeadCheck wanted);
 
 #endif  // MORVEX_BASE_STREAM_COPY_H_

@@ -4,8 +4,8 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <utility>
 
-#include "base/descriptor.h"
 #include "base/error_line.h"
 #include "base/error_message.h"
 #include "base/input_file.h"
@@ -51,13 +51,14 @@ void flushOrRaise(OutputFile& out, const char* failure) {
   }
 }
 
-// Whether standard output is a regular file. Raises when it is the database:
-// appended to it, the output would become more of the text being copied,
-// and the database would grow without end; as the database's own pipe, the
-// copy would wait for an end that only its own output could give.
+// Whether standard output is a regular file, which the writer gives whole
+// buffers; false too when the system cannot tell. Raises when it is the
+// database: appended to it, the output would become more of the text being
+// copied, and the database would grow without end; as the database's own
+// pipe, the copy would wait for an end that only its own output could give.
 bool checkStandardOutput(const FileStatus& database) {
   FileStatus status;
-  if (!fileStatus(StandardOutputFile, status)) {
+  if (!WrittenFile::standardOutput().status(status)) {
     return false;
   }
   if (status.kind != FileKind::Other && status.identity == database.identity) {
@@ -70,15 +71,17 @@ bool checkStandardOutput(const FileStatus& database) {
 // file.
 template <typename Command>
 void writeToStandardOutput(bool regular, Command command) {
-  OutputFile out(StandardOutputFile, regular);
+  OutputFile out(WrittenFile::standardOutput(), regular);
   command(out);
   flushOrRaise(out, CannotWriteStandardOutput);
 }
 
 // Opens the file named by |uid|, the argument as typed, and ".txt" as
-// |file|, and tells whether it is a regular file.
+// |file|, emptied when it is a regular file, and tells whether it is one,
+// for the writer. Raises when it cannot be opened or emptied, or is the
+// database |opened|.
 bool openRecordFile(const FileStatus& opened, const char* uid,
-                    Descriptor& file) {
+                    CreatedFile& file) {
   // Created before the lookup, so that it exists after every run that got
   // this far, empty when the record is not there; but emptied only once it
   // is known not to be the database. And emptied before anything can run
@@ -87,14 +90,13 @@ bool openRecordFile(const FileStatus& opened, const char* uid,
   // platform builds the name in static memory, neither on the heap nor on
   // the stack, whose limit may be smaller than the listing's own needs and
   // a path.
-  file = Descriptor(createOutputFile(uid, ".txt"));
   FileStatus status;
-  if (file.get() < 0 || !fileStatus(file.get(), status) ||
+  if (!file.create(uid, ".txt") || !file.status(status) ||
       status.identity == opened.identity) {
     throw ErrorMessage(CannotOpenOutput);
   }
   const bool regular = status.kind == FileKind::Regular;
-  if (regular && !emptyFile(file.get())) {
+  if (regular && !file.empty()) {
     throw ErrorMessage(CannotOpenOutput);
   }
   return regular;
@@ -102,10 +104,10 @@ bool openRecordFile(const FileStatus& opened, const char* uid,
 
 // Writes the record |uniqueID| into |file|, which |regular| tells is a
 // regular file, and closes it.
-void writeRecordFile(InputFile& database, Descriptor& file, bool regular,
+void writeRecordFile(InputFile& database, CreatedFile& file, bool regular,
                      std::uint32_t uniqueID) {
   {
-    OutputFile out(file.get(), regular);
+    OutputFile out(file, regular);
     printRecord(database, uniqueID, out);
     flushOrRaise(out, CannotWriteOutput);
   }
@@ -150,7 +152,7 @@ std::uint32_t parseUniqueID(const char* text) {
 
 int dispatch(int argc, char** argv) {
   if (argc <= 2) {
-    writeAll(StandardErrorFile, UsageText.data(), UsageText.size());
+    WrittenFile::standardError().writeAll(UsageText.data(), UsageText.size());
     return ExitUsage;
   }
   const std::string_view program = argv[0];
@@ -169,25 +171,25 @@ int dispatch(int argc, char** argv) {
   const std::uint32_t uniqueID = parseUniqueID(uid);
   reportOutOfMemoryAtTerminate(program, path, ExitReported);
   try {
-    Descriptor opened(openDatabase(path));
-    if (opened.get() < 0) {
+    DatabaseFile opened;
+    if (!opened.open(path)) {
       return reportNotOpened(path);
     }
     FileStatus status;
-    fileStatus(opened.get(), status);
+    opened.status(status);
     // On the database as opened, before anything is read or copied from
     // it: a copy would be another file, and one of the tool's own output
     // pipe would never end.
     bool regularOutput = command != 'e' && checkStandardOutput(status);
-    Descriptor copy(-1);
-    if (isStream(opened.get(), status)) {
+    DatabaseFile copy;
+    if (status.mustCopy) {
       // A stream of no known kind is copied only as far as its name, which
       // the command refuses as it would refuse the whole copy.
       auto known = [](std::span<const unsigned char> head) {
         return kindOfHead(head) != DatabaseKind::Unsupported;
       };
-      copy = Descriptor(copyStream(opened.get(), NameBytesRead, known));
-      if (copy.get() < 0) {
+      copy = copyStream(opened, NameBytesRead, known);
+      if (!copy.isOpen()) {
         // Before UID.txt is touched: a database not opened leaves it as it
         // was.
         return reportNotOpened(path);
@@ -197,15 +199,15 @@ int dispatch(int argc, char** argv) {
     // as a FIFO, but while the stream is still open: as the database's own
     // FIFO, UID.txt then has its reader and is refused at once, where a
     // writer after the close would wait for one for ever.
-    Descriptor recordFile(-1);
+    CreatedFile recordFile;
     if (command == 'e') {
       regularOutput = openRecordFile(status, uid, recordFile);
     }
-    if (copy.get() >= 0) {
-      opened = Descriptor(copy.release());
+    if (copy.isOpen()) {
+      opened = std::move(copy);
     }
     confine();  // Every file of the run is open: no more can be.
-    InputFile database(opened.release());
+    InputFile database(std::move(opened));
     switch (command) {
       case 'v':
         writeToStandardOutput(regularOutput, [&](OutputFile& out) {
@@ -225,8 +227,9 @@ int dispatch(int argc, char** argv) {
     writeReportLine(program, path, error.message);
     return ExitReported;
   } catch (const std::bad_alloc&) {
-    // Wherever memory runs out, it is reported here: no site below turns
-    // it into a message of its own.
+    // Wherever memory runs out, it is reported here, no site below turning
+    // it into a message of its own; but for where raising the error itself
+    // finds none, which the last resort in error_message.cpp reports.
     writeReportLine(program, path, AllocationFailure);
     return ExitReported;
   }

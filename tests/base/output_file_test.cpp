@@ -1,19 +1,18 @@
-// The writer at the edges of its buffer, into a file and through a pipe.
+// The writer at the edges of its buffer, into a file and through a pipe,
+// on every platform; output_file_linux_test.cpp has what only Linux can
+// make happen.
 #include "base/output_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "base/page_buffer.h"
+#include "base/platform.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -24,15 +23,10 @@ constexpr std::size_t Buffer = OutputFile::BufferSize;
 // writes: a pipe holds less than a buffer.
 class PipeOutput {
  public:
-  PipeOutput() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-      throw std::runtime_error("cannot make a pipe");
-    }
-    read_ = fds[0];
-    write_ = fds[1];
-    reader_ = std::thread([this] { text_ = readAll(read_); });
-    out_ = std::make_unique<OutputFile>(write_, false);
+  PipeOutput() : ends_(makePipe()) {
+    reader_ =
+        std::thread([this] { text_ = readAll(static_cast<int>(ends_.read)); });
+    out_ = std::make_unique<OutputFile>(WrittenFile(ends_.write), false);
   }
   ~PipeOutput() {
     if (reader_.joinable()) {
@@ -45,15 +39,14 @@ class PipeOutput {
   // Everything written, once the writer is gone and the pipe closed.
   const std::string& text() {
     out_.reset();
-    ::close(write_);
+    closeHandle(ends_.write);
     reader_.join();
-    ::close(read_);
+    closeHandle(ends_.read);
     return text_;
   }
 
  private:
-  int read_;
-  int write_;
+  PipeEnds ends_;
   std::thread reader_;
   std::unique_ptr<OutputFile> out_;
   std::string text_;
@@ -133,51 +126,4 @@ TEST(OutputFile, RoomWrittenInPlaceFollowsWhatIsBuffered) {
     output.out().put('\n');
     EXPECT_TRUE(output.text() == first + head + '\n');
   }
-}
-
-TEST(OutputFile, AFailedWriteIsRememberedAndLaterOnesAreNotTried) {
-  int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  {
-    OutputFile out(fd, false);
-    out.write(unrepeatingBytes(Buffer + 1, 8));
-    EXPECT_TRUE(out.failed());
-    out.put('x');
-    out.flush();
-    EXPECT_TRUE(out.failed());
-  }
-  ::close(fd);
-}
-
-TEST(OutputFile, AWriteThatTakesOneByteGoesOnAfterIt) {
-  // A non-blocking pipe of one page that holds all of it but a byte: a
-  // longer write fills the page with its first byte and waits for room.
-  int fds[2];
-  ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
-  ASSERT_EQ(static_cast<int>(PageSize),
-            ::fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(PageSize)));
-  const std::string held = unrepeatingBytes(PageSize - 1, 9);
-  ASSERT_TRUE(feed(fds[1], held));
-  ASSERT_EQ(0, ::fcntl(fds[1], F_SETFL, O_NONBLOCK));
-  const std::string text = unrepeatingBytes(PageSize + 1, 10);
-  std::string arrived;
-  std::thread reader([&] {
-    // Read only once the first write has taken its byte.
-    int queued = 0;
-    while (::ioctl(fds[0], FIONREAD, &queued) == 0 &&
-           queued < static_cast<int>(PageSize)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    arrived = readAll(fds[0]);
-  });
-  {
-    OutputFile out(fds[1], false);
-    out.write(text);
-    out.flush();
-    EXPECT_FALSE(out.failed());
-  }
-  ::close(fds[1]);
-  reader.join();
-  ::close(fds[0]);
-  EXPECT_TRUE(sameBytes(held + text, arrived));
 }

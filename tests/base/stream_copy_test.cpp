@@ -1,17 +1,17 @@
 // A stream's copy into a file the reader can read at offsets.
 #include "base/stream_copy.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/input_file.h"
+#include "base/platform.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/test_support.h"
 
 TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
@@ -35,20 +35,18 @@ TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.whole ? "accepted" : "refused");
-    int fds[2];
-    ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
+    const PipeEnds pipe = makePipe();
     // Once the copy ends, the pipe has no reader, and the writes fail.
     std::thread writer([&] {
       ignoreBrokenPipes();
-      feed(fds[1], bytes);
-      ::close(fds[1]);
+      feed(static_cast<int>(pipe.write), bytes);
+      closeHandle(pipe.write);
     });
     head.clear();
-    int copied = copyStream(fds[0], 16, c.wanted);
-    ::close(fds[0]);
+    DatabaseFile copied = copyStream(DatabaseFile(pipe.read), 16, c.wanted);
     writer.join();
-    ASSERT_GE(copied, 0);
-    InputFile file(copied);
+    ASSERT_TRUE(copied.isOpen());
+    InputFile file(std::move(copied));
     ASSERT_GE(head.size(), 16u);
     EXPECT_TRUE(sameBytes(bytes.substr(0, head.size()), head));
     std::string copy(file.size(), '\0');
@@ -61,21 +59,15 @@ TEST(StreamCopy, AStreamIsCopiedWholeUnlessItsHeadIsRefused) {
 }
 
 TEST(StreamCopy, FailsWithErrnoWhenNoFileCanBeMade) {
-  int fds[2];
-  ASSERT_EQ(0, ::pipe2(fds, O_CLOEXEC));
-  ::close(fds[1]);
-  const char* before = std::getenv("TMPDIR");
-  std::string saved = before ? before : "";
-  ::setenv("TMPDIR", "/nonexistent/morvex", 1);
+  const PipeEnds pipe = makePipe();
+  closeHandle(pipe.write);
+  // A folder in a folder that is not there, on either system.
+  const TempDir folder;
+  const std::string missing = folder.path() + "/missing/morvex";
+  TemporaryFolderNamed named(missing.c_str());
   errno = 0;
-  EXPECT_EQ(-1, copyStream(fds[0], 16, [](std::span<const unsigned char>) {
-    return true;
-  }));
+  EXPECT_FALSE(copyStream(DatabaseFile(pipe.read), 16,
+                          [](std::span<const unsigned char>) { return true; })
+                   .isOpen());
   EXPECT_EQ(ENOENT, errno);
-  if (before) {
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  ::close(fds[0]);
 }

@@ -74,7 +74,8 @@ TEST(ListRecords, EachLineGoesOutInAWriteOfItsOwn) {
     });
     {
       auto file = openBytes(bytes);
-      OutputFile out(fds[1], false);
+      const WrittenFile pipe(FileHandle{fds[1]});
+      OutputFile out(pipe, false);
       listRecords(*file, out);
     }
     ::close(fds[1]);

@@ -365,10 +365,12 @@ TEST(Pipes, ACopyThatCannotBeMadeLeavesTheExportedFileAsItWas) {
        "Too many open files"},
       {"a file-size limit", {.fileSizeLimit = 100}, "File too large"},
   };
+  int leftOut = 0;
   for (const auto& c : cases) {
+    // Without the filter the child could not start, and the FIFO's feeder
+    // would wait for a reader for ever.
     if (c.options.unnamedFileError != 0 && !systemCallsCanBeFailed()) {
-      // Without the filter the child would not start, and the FIFO's
-      // writer would wait for a reader for ever.
+      ++leftOut;
       continue;
     }
     for (const char* before : {"OLD\n", static_cast<const char*>(nullptr)}) {
@@ -385,6 +387,10 @@ TEST(Pipes, ACopyThatCannotBeMadeLeavesTheExportedFileAsItWas) {
         EXPECT_EQ(before, loadFile(file));
       }
     }
+  }
+  if (leftOut > 0) {
+    GTEST_SKIP() << leftOut << " cases of a refused copy left out: no "
+                 << "filter of system calls here";
   }
 }
 

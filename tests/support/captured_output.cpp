@@ -1,47 +1,41 @@
-// The output file in memory.
+// The output file in memory, over the platform's files.
 #include "tests/support/captured_output.h"
-
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
-CapturedOutput::CapturedOutput()
-    : fd_(::memfd_create("output.txt", MFD_CLOEXEC)) {
-  if (fd_ < 0) {
-    throw std::runtime_error("cannot make a memfd for the output");
-  }
-  out_ = std::make_unique<OutputFile>(fd_, true);
+#include "tests/support/test_platform.h"
+
+CapturedOutput::CapturedOutput() : handle_(makeMemoryFile("output.txt")) {
+  out_ = std::make_unique<OutputFile>(WrittenFile(handle_), true);
 }
 
 CapturedOutput::~CapturedOutput() {
   out_.reset();
-  ::close(fd_);
+  closeHandle(handle_);
 }
 
 std::string CapturedOutput::text() {
   out_->flush();
-  struct stat status;
-  if (::fstat(fd_, &status) != 0) {
-    throw std::runtime_error("cannot stat the output's memfd");
-  }
-  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                        static_cast<off_t>(done));
-    if (n <= 0) {
-      throw std::runtime_error("cannot read the output's memfd back");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  std::string bytes = fileContents(DatabaseFile(duplicateHandle(handle_)));
+  writeOnAtTheEnd(handle_);
   return bytes;
 }
 
 void CapturedOutput::clear() {
-  out_ = std::make_unique<OutputFile>(fd_, true);
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    throw std::runtime_error("cannot empty the output's memfd");
+  out_ = std::make_unique<OutputFile>(WrittenFile(handle_), true);
+  emptyFile(handle_);
+}
+
+std::string fileContents(const DatabaseFile& file) {
+  std::string bytes(file.size(), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::ptrdiff_t n =
+        file.readAt(bytes.data() + done, bytes.size() - done, done);
+    if (n <= 0) {
+      throw std::runtime_error("cannot read a file back");
+    }
+    done += static_cast<std::size_t>(n);
   }
+  return bytes;
 }

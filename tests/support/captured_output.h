@@ -1,5 +1,5 @@
 // What the commands write, caught in a file in memory and read back: the
-// tests and the fuzz target see exactly the bytes that a descriptor gets.
+// tests and the fuzz target see exactly the bytes that a file gets.
 #ifndef MORVEX_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 #define MORVEX_TESTS_SUPPORT_CAPTURED_OUTPUT_H_
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/output_file.h"
+#include "base/platform.h"
 
 class CapturedOutput {
  public:
@@ -25,8 +26,12 @@ class CapturedOutput {
   void clear();
 
  private:
-  int fd_;
+  FileHandle handle_;
   std::unique_ptr<OutputFile> out_;
 };
+
+// What |file| holds, read at offsets from its start to its size; raises
+// std::runtime_error when it cannot be read whole.
+std::string fileContents(const DatabaseFile& file);
 
 #endif  // MORVEX_TESTS_SUPPORT_CAPTURED_OUTPUT_H_

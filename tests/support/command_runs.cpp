@@ -1,53 +1,30 @@
-// The commands in this process, on a memfd; on Windows, on the file of
-// tests/windows/memory_file_windows.cpp.
+// The commands in this process, on a file in memory (test_platform.h says
+// what that is on each system).
 #include "tests/support/command_runs.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include <stdexcept>
 
 #include "base/error_message.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
+#include "tests/support/test_platform.h"
 
-#ifndef _WIN32
-MemoryFile::MemoryFile() : fd_(::memfd_create("database.pdb", MFD_CLOEXEC)) {
-  if (fd_ < 0) {
-    throw std::runtime_error("cannot make a memfd");
-  }
-}
+MemoryFile::MemoryFile() : handle_(makeMemoryFile("database.pdb")) {}
 
-MemoryFile::~MemoryFile() { ::close(fd_); }
+MemoryFile::~MemoryFile() { closeHandle(handle_); }
 
 void MemoryFile::hold(std::string_view bytes) {
-  if (::ftruncate(fd_, 0) != 0) {
-    throw std::runtime_error("cannot empty a memfd");
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                         static_cast<off_t>(done));
-    if (n <= 0) {
-      throw std::runtime_error("cannot write a memfd");
-    }
-    done += static_cast<std::size_t>(n);
+  emptyFile(handle_);
+  if (!WrittenFile(handle_).writeAll(bytes.data(), bytes.size())) {
+    throw std::runtime_error("cannot write a file in memory");
   }
 }
 
 std::unique_ptr<InputFile> MemoryFile::open() const {
   // The reader reads at offsets only, so a duplicate serves as well as the
   // file opened afresh.
-  int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) {
-    throw std::runtime_error("cannot duplicate a memfd");
-  }
-  return std::make_unique<InputFile>(fd);
+  return std::make_unique<InputFile>(DatabaseFile(duplicateHandle(handle_)));
 }
-#endif
 
 std::unique_ptr<InputFile> openBytes(const std::string& bytes) {
   MemoryFile file;

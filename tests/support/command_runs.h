@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/input_file.h"
+#include "base/platform.h"
 #include "tests/support/captured_output.h"
 
 // A file in memory: thousands of cases a second, and no name to clean up.
@@ -29,7 +30,7 @@ class MemoryFile {
   std::unique_ptr<InputFile> open() const;
 
  private:
-  int fd_;
+  FileHandle handle_;
 };
 
 // The bytes as an open database file, with no name left behind.

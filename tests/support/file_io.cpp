@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 FileWriter::FileWriter(const std::filesystem::path& path)
-    : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    : path_(path), file_(std::fopen(path.string().c_str(), "wb")) {
   if (!file_) {
     throw std::runtime_error("cannot create " + path_.string());
   }
@@ -37,7 +37,7 @@ void saveFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::string loadFile(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (!file) {
     throw std::runtime_error("cannot open " + path.string());
   }

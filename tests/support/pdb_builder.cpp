@@ -1,15 +1,10 @@
 // The database builder and the container reader of the test side.
 #include "tests/support/pdb_builder.h"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
-
 #include <algorithm>
 #include <stdexcept>
+
+#include "tests/support/test_platform.h"
 
 using namespace pdb_layout;
 using namespace record_layout;
@@ -138,56 +133,6 @@ std::uint32_t record_layout::phoneLabels(const std::array<unsigned, 5>& kinds,
 std::string withReading(std::string_view written, std::string_view reading) {
   return std::string(written) + ReadingSeparator + std::string(reading);
 }
-
-namespace {
-
-#ifdef _WIN32
-// Through UTF-16, with the system's tables of the code page.
-std::string fromUTF8(std::string_view utf8, const char* encoding) {
-  const UINT page = std::string_view(encoding) == "SHIFT_JIS" ? 932 : 1252;
-  const int size = static_cast<int>(utf8.size());
-  std::wstring wide(utf8.size(), L'\0');
-  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                   size, wide.data(), size);
-  std::string out(2 * utf8.size(), '\0');
-  BOOL lossy = FALSE;
-  int done = length > 0
-                 ? WideCharToMultiByte(page, 0, wide.data(), length, out.data(),
-                                       2 * size, nullptr, &lossy)
-                 : 0;
-  if ((done == 0 && size > 0) || lossy) {
-    throw std::runtime_error(std::string("cannot convert to ") + encoding +
-                             ": " + std::string(utf8));
-  }
-  out.resize(static_cast<std::size_t>(done));
-  return out;
-}
-#else
-std::string fromUTF8(std::string_view utf8, const char* encoding) {
-  iconv_t cd = iconv_open(encoding, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(std::string("no UTF-8 to ") + encoding +
-                             " conversion");
-  }
-  std::string in(utf8);
-  // No character takes more bytes in Shift_JIS or cp1252 than in UTF-8.
-  std::string out(in.size(), '\0');
-  char* from = in.data();
-  std::size_t fromLeft = in.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error(std::string("cannot convert to ") + encoding +
-                             ": " + in);
-  }
-  out.resize(out.size() - toLeft);
-  return out;
-}
-#endif
-
-}  // namespace
 
 std::string sjis(std::string_view utf8) { return fromUTF8(utf8, "SHIFT_JIS"); }
 

@@ -1,33 +1,17 @@
 // The shared test helpers.
 #include "tests/support/test_support.h"
 
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
 
+#include "base/platform.h"
 #include "tests/support/command_runs.h"
-#include "tests/support/drain.h"
 #include "tests/support/file_io.h"
+#include "tests/support/test_platform.h"
 
-// The Windows build's unit tests use only the bytes' helpers; what is about
-// directories, pipes and descriptors is POSIX's.
-#ifndef _WIN32
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "morvex-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-}
+TempDir::TempDir() : path_(makeTemporaryFolder()) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -40,7 +24,6 @@ std::string TempDir::write(const std::string& name,
   saveFile(file, bytes);
   return file;
 }
-#endif
 
 std::string unrepeatingBytes(std::size_t size, std::uint32_t seed) {
   std::string bytes(size, '\0');
@@ -82,30 +65,18 @@ void PrintTo(const CommandResult& result, std::ostream* out) {
        << testing::PrintToString(result.error) << "}";
 }
 
-#ifndef _WIN32
-void ignoreBrokenPipes() {
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-}
-
 bool feed(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return WrittenFile(FileHandle{fd}).writeAll(bytes.data(), bytes.size());
 }
 
 std::string readAll(int fd) {
+  // Through a handle of its own, which goes at the end; |fd| stays open.
+  const DatabaseFile stream(duplicateHandle(FileHandle{fd}));
   std::string bytes;
-  drain(fd, [&bytes](const char* block, std::size_t size) {
-    bytes.append(block, size);
-  });
+  char block[64 * 1024];
+  std::ptrdiff_t n;
+  while ((n = stream.readStream(block, sizeof block)) > 0) {
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
   return bytes;
 }
-#endif

@@ -1,5 +1,6 @@
 // Helpers shared by the tests: temporary folders, bytes that never repeat,
-// a comparison of bytes, and what the tests' pipes need.
+// a comparison of bytes, and what the tests' pipes need (with
+// test_platform.h, the system's share of it).
 #ifndef MORVEX_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define MORVEX_TESTS_SUPPORT_TEST_SUPPORT_H_
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "tests/support/test_platform.h"
 
 // A fresh directory, removed with everything in it.
 class TempDir {
@@ -41,11 +44,8 @@ std::string unrepeatingText(std::size_t size, std::uint32_t seed = 1);
 testing::AssertionResult sameBytes(const std::string& expected,
                                    const std::string& actual);
 
-// For a thread that feeds a pipe: a reader that gives up early then makes
-// its writes fail, not the test. Only the calling thread is changed.
-void ignoreBrokenPipes();
-
-// Writes |bytes| to |fd|; false when a write fails first.
+// Writes |bytes| to |fd|, a descriptor of the C runtime, as the platform
+// writes; false when a write fails first.
 bool feed(int fd, std::string_view bytes);
 
 // What |fd| gives until its end.

@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 
-#include "base/descriptor.h"
 #include "base/platform.h"
 #include "base/platform_windows.h"
 
@@ -51,9 +50,10 @@ class ScratchFile {
 
   // The file's bytes as they are on the disk.
   std::string bytes() const {
-    Descriptor file(openDatabase(path()));
-    std::string all(fileSize(file.get()), '\0');
-    readAt(file.get(), all.data(), all.size(), 0);
+    DatabaseFile file;
+    file.open(path());
+    std::string all(file.size(), '\0');
+    file.readAt(all.data(), all.size(), 0);
     return all;
   }
 
@@ -77,21 +77,20 @@ std::set<std::string> filesIn(const std::string& folder) {
   return names;
 }
 
-// An anonymous pipe's two ends as descriptors.
+// An anonymous pipe's two ends as the platform's files.
 struct Pipe {
   Pipe() {
     HANDLE from;
     HANDLE to;
     CreatePipe(&from, &to, nullptr, 0);
-    read = _open_osfhandle(reinterpret_cast<intptr_t>(from), 0);
-    write = _open_osfhandle(reinterpret_cast<intptr_t>(to), 0);
+    read = DatabaseFile(
+        FileHandle{_open_osfhandle(reinterpret_cast<intptr_t>(from), 0)});
+    writeEnd = _open_osfhandle(reinterpret_cast<intptr_t>(to), 0);
   }
-  ~Pipe() {
-    _close(read);
-    _close(write);
-  }
-  int read;
-  int write;
+  ~Pipe() { _close(writeEnd); }
+  DatabaseFile read;
+  int writeEnd;
+  WrittenFile write() const { return WrittenFile(FileHandle{writeEnd}); }
 };
 
 }  // namespace
@@ -100,21 +99,22 @@ TEST(WindowsPlatform, TheDatabaseIsReadAtOffsetsWithoutTranslation) {
   // Line ends, a Ctrl+Z and a NUL: text mode would change or end at each.
   const std::string bytes = std::string("a\r\nb\n\x1a", 6) + '\0' + "zz";
   ScratchFile file(bytes);
-  Descriptor database(openDatabase(file.path()));
-  ASSERT_GE(database.get(), 0);
-  EXPECT_EQ(bytes.size(), fileSize(database.get()));
+  DatabaseFile database;
+  ASSERT_TRUE(database.open(file.path()));
+  EXPECT_EQ(bytes.size(), database.size());
   char got[16] = {};
   EXPECT_EQ(static_cast<std::ptrdiff_t>(bytes.size()),
-            readAt(database.get(), got, sizeof got, 0));
+            database.readAt(got, sizeof got, 0));
   EXPECT_EQ(bytes, std::string(got, bytes.size()));
-  EXPECT_EQ(4, readAt(database.get(), got, 4, 5));
+  EXPECT_EQ(4, database.readAt(got, 4, 5));
   EXPECT_EQ(bytes.substr(5), std::string(got, 4));
-  EXPECT_EQ(0, readAt(database.get(), got, 4, 100));
+  EXPECT_EQ(0, database.readAt(got, 4, 100));
 }
 
 TEST(WindowsPlatform, ADatabaseThatCannotBeOpenedIsDescribedAsPerrorWould) {
   errno = 0;
-  EXPECT_EQ(-1, openDatabase("no such folder\\MemoDB.pdb"));
+  DatabaseFile database;
+  EXPECT_FALSE(database.open("no such folder\\MemoDB.pdb"));
   EXPECT_STREQ(std::strerror(ENOENT), errorDescription());
 }
 
@@ -166,12 +166,12 @@ TEST(WindowsPlatform, SystemErrorsReadAsTheRuntimesOwnCallsGiveThem) {
 
 TEST(WindowsPlatform, OutputFilesAreTextStreamsKeptUntilEmptied) {
   ScratchFile file("old text that is longer\n");
-  Descriptor out(createOutputFile(file.path(), ""));
-  ASSERT_GE(out.get(), 0);
+  CreatedFile out;
+  ASSERT_TRUE(out.create(file.path(), ""));
   EXPECT_EQ("old text that is longer\n", file.bytes());
-  ASSERT_TRUE(emptyFile(out.get()));
+  ASSERT_TRUE(out.empty());
   EXPECT_EQ("", file.bytes());
-  ASSERT_TRUE(writeAll(out.get(), "one\ntwo\r\n", 9));
+  ASSERT_TRUE(out.writeAll("one\ntwo\r\n", 9));
   ASSERT_TRUE(out.close());
   EXPECT_EQ("one\r\ntwo\r\r\n", file.bytes());
 }
@@ -199,25 +199,30 @@ TEST(WindowsPlatform, AFileIsKnownByItsVolumeAndIndex) {
       {"a trailing dot", std::string(one.path()) + ".", true},
       {"another file", other.path(), false},
   };
-  Descriptor file(openDatabase(one.path()));
+  DatabaseFile file;
+  ASSERT_TRUE(file.open(one.path()));
   FileStatus status;
-  ASSERT_TRUE(fileStatus(file.get(), status));
+  ASSERT_TRUE(file.status(status));
   EXPECT_EQ(FileKind::Regular, status.kind);
-  EXPECT_FALSE(isStream(file.get(), status));
+  EXPECT_FALSE(status.mustCopy);
   FileIdentity indexed;
-  ASSERT_TRUE(fileIndexIdentity(file.get(), indexed));
+  ASSERT_TRUE(fileIndexIdentity(file.handle(), indexed));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Descriptor read(openDatabase(c.path.c_str()));
-    Descriptor written(createOutputFile(c.path.c_str(), ""));
-    for (int fd : {read.get(), written.get()}) {
-      ASSERT_GE(fd, 0);
-      FileStatus found;
-      ASSERT_TRUE(fileStatus(fd, found));
-      EXPECT_EQ(c.same, found.identity == status.identity);
-      FileIdentity byIndex;
-      ASSERT_TRUE(fileIndexIdentity(fd, byIndex));
-      EXPECT_EQ(c.same, byIndex == indexed);
+    DatabaseFile read;
+    ASSERT_TRUE(read.open(c.path.c_str()));
+    CreatedFile written;
+    ASSERT_TRUE(written.create(c.path.c_str(), ""));
+    FileStatus found[2];
+    ASSERT_TRUE(read.status(found[0]));
+    ASSERT_TRUE(written.status(found[1]));
+    FileIdentity byIndex[2];
+    ASSERT_TRUE(fileIndexIdentity(read.handle(), byIndex[0]));
+    ASSERT_TRUE(fileIndexIdentity(written.handle(), byIndex[1]));
+    for (int i : {0, 1}) {
+      SCOPED_TRACE(i == 0 ? "read" : "written");
+      EXPECT_EQ(c.same, found[i].identity == status.identity);
+      EXPECT_EQ(c.same, byIndex[i] == indexed);
     }
   }
   DeleteFileA(linked.c_str());
@@ -227,14 +232,14 @@ TEST(WindowsPlatform, PipesAreStreamsNeverTakenForAnotherFile) {
   Pipe one;
   Pipe other;
   FileStatus a, b;
-  ASSERT_TRUE(fileStatus(one.read, a));
-  ASSERT_TRUE(fileStatus(other.read, b));
+  ASSERT_TRUE(one.read.status(a));
+  ASSERT_TRUE(other.read.status(b));
   EXPECT_EQ(FileKind::Pipe, a.kind);
-  EXPECT_TRUE(isStream(one.read, a));
+  EXPECT_TRUE(a.mustCopy);
   EXPECT_FALSE(a.identity == b.identity);
-  ASSERT_TRUE(writeAll(one.write, "PDB\n", 4));
+  ASSERT_TRUE(one.write().writeAll("PDB\n", 4));
   char got[8];
-  EXPECT_EQ(4, readStream(one.read, got, sizeof got));
+  EXPECT_EQ(4, one.read.readStream(got, sizeof got));
   EXPECT_EQ("PDB\n", std::string(got, 4));
 }
 
@@ -247,21 +252,22 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   char saved[MAX_PATH + 1];
   const DWORD savedLength = GetEnvironmentVariableA("TMP", saved, sizeof saved);
   SetEnvironmentVariableA("TMP", folder.c_str());
-  char scratch[TemporaryFileScratch];
-  int copy = openTemporaryFile(scratch);
+  TemporaryFile copy;
+  const bool made = copy.create();
   // And one more at once, whose first choice of name is likely the same.
-  int other = openTemporaryFile(scratch);
+  {
+    TemporaryFile other;
+    EXPECT_TRUE(other.create());
+  }
   SetEnvironmentVariableA("TMP", savedLength > 0 ? saved : nullptr);
-  ASSERT_GE(copy, 0);
-  ASSERT_GE(other, 0);
-  ASSERT_TRUE(closeFile(other));
+  ASSERT_TRUE(made);
   std::set<std::string> during = filesIn(folder);
   ASSERT_EQ(1u, during.size());
   // Nobody else can open it while it is there: not as the tool opens a
   // database, nor as another program may, sharing everything, as a file
   // to be deleted at its close wants.
   std::string path = folder + *during.begin();
-  EXPECT_EQ(-1, openDatabase(path.c_str()));
+  EXPECT_FALSE(DatabaseFile().open(path.c_str()));
   HANDLE shared =
       CreateFileA(path.c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -270,11 +276,13 @@ TEST(WindowsPlatform, TheTemporaryFileGoesWhenItIsClosed) {
   if (shared != INVALID_HANDLE_VALUE) {
     CloseHandle(shared);
   }
-  ASSERT_TRUE(writeAll(copy, "a\nb", 3));
-  char got[4];
-  EXPECT_EQ(3, readAt(copy, got, sizeof got, 0));
-  EXPECT_EQ("a\nb", std::string(got, 3));
-  ASSERT_TRUE(closeFile(copy));
+  ASSERT_TRUE(copy.writeAll("a\nb", 3));
+  {
+    DatabaseFile read = copy.handOn();
+    char got[4];
+    EXPECT_EQ(3, read.readAt(got, sizeof got, 0));
+    EXPECT_EQ("a\nb", std::string(got, 3));
+  }
   EXPECT_TRUE(filesIn(folder).empty());
   RemoveDirectoryA(folder.c_str());
 }
@@ -304,14 +312,15 @@ TEST(WindowsNames, TheTemporaryFolderMayBeNamedOutsideTheCodePage) {
   wchar_t saved[MAX_PATH + 1];
   const DWORD savedLength = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
   SetEnvironmentVariableW(L"TMP", folder.c_str());
-  char scratch[TemporaryFileScratch];
-  int copy = openTemporaryFile(scratch);
-  SetEnvironmentVariableW(L"TMP", savedLength > 0 ? saved : nullptr);
-  ASSERT_GE(copy, 0);
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"mvx*").c_str(), &found);
-  EXPECT_NE(INVALID_HANDLE_VALUE, search);
-  FindClose(search);
-  ASSERT_TRUE(closeFile(copy));
+  {
+    TemporaryFile copy;
+    const bool made = copy.create();
+    SetEnvironmentVariableW(L"TMP", savedLength > 0 ? saved : nullptr);
+    ASSERT_TRUE(made);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"mvx*").c_str(), &found);
+    EXPECT_NE(INVALID_HANDLE_VALUE, search);
+    FindClose(search);
+  }
   EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }

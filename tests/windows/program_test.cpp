@@ -12,14 +12,15 @@
 #include <list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "base/descriptor.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/platform.h"
 #include "commands/list_records.h"
 #include "commands/print_record.h"
+#include "tests/support/file_io.h"
 
 namespace {
 
@@ -91,32 +92,26 @@ std::string fileBytes(const std::wstring& path) {
 
 std::string fileBytes(const std::string& path) { return fileBytes(wide(path)); }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-            nullptr);
-  CloseHandle(file);
-}
-
 // What the commands themselves write for |database|: the listing, or the
 // record |uniqueID|, with no translation of the line ends.
 std::string commandOutput(const std::string& database, bool list,
                           std::uint32_t uniqueID = 0) {
-  InputFile file(openDatabase(database.c_str()));
-  char scratch[TemporaryFileScratch];
-  Descriptor copy(openTemporaryFile(scratch));
+  DatabaseFile opened;
+  opened.open(database.c_str());
+  InputFile file(std::move(opened));
+  TemporaryFile copy;
+  copy.create();
   {
-    OutputFile out(copy.get(), true);
+    OutputFile out(copy, true);
     if (list) {
       listRecords(file, out);
     } else {
       printRecord(file, uniqueID, out);
     }
   }
-  std::string bytes(fileSize(copy.get()), '\0');
-  readAt(copy.get(), bytes.data(), bytes.size(), 0);
+  DatabaseFile written = copy.handOn();
+  std::string bytes(written.size(), '\0');
+  written.readAt(bytes.data(), bytes.size(), 0);
   return bytes;
 }
 
@@ -320,8 +315,8 @@ TEST(WindowsProgram, ListsAndWritesEverySampleRecordWithWindowsLineEnds) {
 TEST(WindowsProgram, ErrorLinesAndStatusesAreThoseOfLinux) {
   SampleFolder folder;
   const std::string memo = fileBytes(folder.file("MemoDB.pdb"));
-  writeFile(folder.file("cut.pdb"), memo.substr(0, 80));
-  writeFile(folder.file("junk.pdb"), "NotADatabase");
+  saveFile(folder.file("cut.pdb"), memo.substr(0, 80));
+  saveFile(folder.file("junk.pdb"), "NotADatabase");
   // A path whose report line is longer than the line that writeParts
   // joins on its stack, and goes out part by part; of short names, which
   // any file system takes, in a folder that is not there.
@@ -401,7 +396,7 @@ TEST(WindowsProgram, RefusesToWriteIntoTheDatabase) {
                "morvex: MemoDB.pdb: can't write to standard output.\r\n"}),
       runMorvex("v MemoDB.pdb", folder.path(), appended));
   CloseHandle(appended);
-  writeFile(folder.file("13a7.txt"), memo);
+  saveFile(folder.file("13a7.txt"), memo);
   EXPECT_EQ((Outcome{2, "", "morvex: 13a7.txt: can't open the file.\r\n"}),
             runMorvex("e 13a7.txt 13a7", folder.path()));
   EXPECT_EQ(memo, fileBytes(folder.file("MemoDB.pdb")));
