@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 // The system's own handle of an open file, as a platform file keeps it: a
 // descriptor on POSIX, the C runtime's on Windows, whose text streams the
@@ -59,9 +60,16 @@ class DatabaseFile {
   // Takes over |handle|, open for reading; the tests' way in.
   explicit DatabaseFile(FileHandle handle) : handle_(handle) {}
   ~DatabaseFile();
-  DatabaseFile(DatabaseFile&& other) noexcept;
+  DatabaseFile(DatabaseFile&& other) noexcept
+      : handle_(std::exchange(other.handle_, FileHandle::None)) {}
   // Closes the file held here at once, and takes |other|'s.
-  DatabaseFile& operator=(DatabaseFile&& other) noexcept;
+  DatabaseFile& operator=(DatabaseFile&& other) noexcept {
+    if (this != &other) {
+      DatabaseFile gone(std::move(*this));
+      handle_ = std::exchange(other.handle_, FileHandle::None);
+    }
+    return *this;
+  }
 
   // Opens |path| for reading without any translation of its bytes; false
   // when it cannot. On POSIX the path is passed to the system as given; on

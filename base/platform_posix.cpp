@@ -219,9 +219,22 @@ void closeDescriptor(FileHandle handle) {
   }
 }
 
-// The name of the copy where the file system has no unnamed files, built
-// here rather than on the stack, whose limit may be far smaller than a path.
-char copyName[PATH_MAX];
+// |head| and |tail| joined as one path, in static memory rather than on the
+// stack, whose limit may be far smaller than a path, nor on the heap: e
+// names UID.txt before anything can run out of memory. The run makes one
+// such path at a time. Null, with errno set, when they are longer than the
+// system takes.
+char* joinedPath(std::string_view head, std::string_view tail) {
+  static char path[PATH_MAX];
+  if (head.size() + tail.size() >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  std::memcpy(path, head.data(), head.size());
+  std::memcpy(path + head.size(), tail.data(), tail.size());
+  path[head.size() + tail.size()] = '\0';
+  return path;
+}
 
 // The disposition of SIGXFSZ that FileSizeLimitAsFailure put aside.
 struct sigaction fileSizeSignalBefore;
@@ -229,17 +242,6 @@ struct sigaction fileSizeSignalBefore;
 }  // namespace
 
 DatabaseFile::~DatabaseFile() { closeDescriptor(handle_); }
-
-DatabaseFile::DatabaseFile(DatabaseFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, FileHandle::None)) {}
-
-DatabaseFile& DatabaseFile::operator=(DatabaseFile&& other) noexcept {
-  if (this != &other) {
-    closeDescriptor(handle_);
-    handle_ = std::exchange(other.handle_, FileHandle::None);
-  }
-  return *this;
-}
 
 bool DatabaseFile::open(const char* path) {
   handle_ = FileHandle{::open(path, O_RDONLY | O_CLOEXEC)};
@@ -312,18 +314,10 @@ bool WrittenFile::closeHandle() {
 CreatedFile::~CreatedFile() { closeDescriptor(handle_); }
 
 bool CreatedFile::create(const char* name, std::string_view suffix) {
-  // Joined in static memory: the caller empties the file before anything
-  // can run out of memory, and a path on the stack would make e need more
-  // of it than the listing.
-  static char path[PATH_MAX];
-  const std::size_t length = std::strlen(name);
-  if (length + suffix.size() >= sizeof path) {
-    errno = ENAMETOOLONG;
+  const char* path = joinedPath(name, suffix);
+  if (!path) {
     return false;
   }
-  std::memcpy(path, name, length);
-  std::memcpy(path + length, suffix.data(), suffix.size());
-  path[length + suffix.size()] = '\0';
   handle_ = FileHandle{::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0664)};
   return isOpen();
 }
@@ -341,17 +335,12 @@ bool TemporaryFile::create() {
   if (fd < 0 && noUnnamedFiles(errno)) {
     // A fresh name, made exclusively and removed at once, comes to the
     // same, as in tmpfile(3).
-    constexpr std::string_view Pattern = "/morvex-XXXXXX";
-    const std::size_t length = std::strlen(directory);
-    if (length + Pattern.size() >= sizeof copyName) {
-      errno = ENAMETOOLONG;
+    char* name = joinedPath(directory, "/morvex-XXXXXX");
+    if (!name) {
       return false;
     }
-    std::memcpy(copyName, directory, length);
-    std::memcpy(copyName + length, Pattern.data(), Pattern.size());
-    copyName[length + Pattern.size()] = '\0';
-    fd = ::mkostemp(copyName, O_CLOEXEC);
-    if (fd >= 0 && ::unlink(copyName) != 0) {
+    fd = ::mkostemp(name, O_CLOEXEC);
+    if (fd >= 0 && ::unlink(name) != 0) {
       int saved = errno;
       ::close(fd);
       errno = saved;

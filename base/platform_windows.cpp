@@ -17,7 +17,6 @@
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -62,6 +61,20 @@ void closeDescriptor(FileHandle handle) {
 
 // errno for what the Windows API reported, for errorDescription.
 void setErrnoFromSystem() { errno = errnoOfSystemError(GetLastError()); }
+
+// The C runtime's descriptor over |handle|, just made by CreateFileW, which
+// the descriptor then owns; -1, with errno set, when either fails.
+int descriptorOver(HANDLE handle, int flags) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    setErrnoFromSystem();
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags);
+  if (fd < 0) {
+    CloseHandle(handle);
+  }
+  return fd;
+}
 
 // main's own arguments, as takeCommandLine named them.
 int commandLineCount = 0;
@@ -238,19 +251,11 @@ int createCopy(wchar_t* name, std::size_t length) {
     }
     int fd = withLongForm(name, whole, [](const wchar_t* path) {
       // Gone at the close, whatever ends the process.
-      HANDLE handle = CreateFileW(
-          path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) {
-        setErrnoFromSystem();
-        return -1;
-      }
-      int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                               _O_RDWR | _O_BINARY);
-      if (fd < 0) {
-        CloseHandle(handle);
-      }
-      return fd;
+      return descriptorOver(
+          CreateFileW(
+              path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+          _O_RDWR | _O_BINARY);
     });
     if (fd >= 0 || errno != EEXIST) {
       return fd;
@@ -267,17 +272,6 @@ void takeCommandLine(int argc, char** argv) {
 }
 
 DatabaseFile::~DatabaseFile() { closeDescriptor(handle_); }
-
-DatabaseFile::DatabaseFile(DatabaseFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, FileHandle::None)) {}
-
-DatabaseFile& DatabaseFile::operator=(DatabaseFile&& other) noexcept {
-  if (this != &other) {
-    closeDescriptor(handle_);
-    handle_ = std::exchange(other.handle_, FileHandle::None);
-  }
-  return *this;
-}
 
 bool DatabaseFile::open(const char* path) {
   handle_ = FileHandle{withSystemPath(path, "", [](const wchar_t* name) {
@@ -405,19 +399,14 @@ TemporaryFile::~TemporaryFile() { closeDescriptor(handle_); }
 
 bool TemporaryFile::create() {
   // The name in UTF-16, as the user's folder may hold characters that the
-  // ANSI code page lacks: in static memory when it fits, which one copy a
-  // run needs, in pages of its own when not, as the folder may be as long
-  // as a path.
-  static wchar_t copyName[4096 / sizeof(wchar_t)];
+  // ANSI code page lacks, and as long as the folder is.
   const DWORD needed = GetTempPathW(0, nullptr);
   if (needed == 0) {
     setErrnoFromSystem();
     return false;
   }
-  const std::size_t size = needed + CopyName.size();
-  const bool fits = size <= std::size(copyName);
-  Room<wchar_t, 1> pages(fits ? 0 : size);
-  wchar_t* name = fits ? copyName : pages.get();
+  Room<wchar_t, MAX_PATH + CopyName.size()> room(needed + CopyName.size());
+  wchar_t* name = room.get();
   if (!name) {
     return false;
   }
@@ -679,19 +668,11 @@ bool CreatedFile::create(const char* name, std::string_view suffix) {
     // As _wopen with _O_WRONLY | _O_CREAT would open it, with the right
     // to read its attributes too, without which a file system that gives
     // no FILE_ID_INFO could not tell which file it is.
-    HANDLE handle = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      setErrnoFromSystem();
-      return -1;
-    }
-    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                             _O_WRONLY | _O_TEXT);
-    if (fd < 0) {
-      CloseHandle(handle);
-    }
-    return fd;
+    return descriptorOver(
+        CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr),
+        _O_WRONLY | _O_TEXT);
   })};
   return isOpen();
 }
